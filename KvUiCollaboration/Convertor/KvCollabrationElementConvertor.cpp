@@ -1,0 +1,345 @@
+#include "Convertor/KvCollabrationElementConvertor.h"
+
+
+#include "Convertor/KvCollabrationFamilyTables.h"
+#include "Convertor/KvCollabrationStringUtils.h"
+#include "KvCollabrationDocConvertorMapDatas.h"
+#include "KvUiCollaborationCommon.h"
+#include "kv/KvBuiltInStructureFamilies.h"
+#include "vorn/Element.h"
+#include "vorn/Family.h"
+#include "vorn/Geometry.h"
+#include "vorn/Parameter.h"
+#include "vorn/StringUtil.h"
+
+namespace kv {
+
+namespace {
+
+const wchar_t* const CategoryCode = L"43111117";
+const wchar_t* const FamilyNameCode = L"43111131";
+const wchar_t* const WallTypeCode = L"43511315";
+const wchar_t* const FamilyTypeNameCode = L"43111133";
+const wchar_t* const StoreyCode = L"43311511";
+const wchar_t* const ConcreteGradeCode = L"18500000";
+const wchar_t* const PositionCurveCode = L"43231321";
+const wchar_t* const PlacementCode = L"43231311";
+
+const wchar_t* const WallCategory = L"31211300";
+const wchar_t* const ShearWallType = L"4351131501";
+
+} // namespace
+
+KvCollabrationElementConvertor::KvCollabrationElementConvertor(vorn::IDocument* pDocument,
+                                                               vorn::IParameterDefinitionLibrary* pLibrary)
+    : m_pDocument(pDocument), m_pParams(nullptr), m_pParameterDefinitionLibrary(pLibrary)
+{
+    InitFamilyCreators();
+}
+
+KvCollabrationElementConvertor::~KvCollabrationElementConvertor() = default;
+
+vorn::OwnerPtr<vorn::IParameter> KvCollabrationElementConvertor::GetParameterByStandCode(
+    const std::wstring& standardCode) const
+{
+    if (!m_pParams)
+    {
+        KV_DEBUG_WARN(L"m_pParams为空");
+        return nullptr;
+    }
+    if (!m_pParameterDefinitionLibrary)
+    {
+        KV_DEBUG_WARN(L"m_pParameterDefinitionLibrary为空");
+        return nullptr;
+    }
+    const int id = m_pParameterDefinitionLibrary->GetParameterDefinitionIdByCode(standardCode);
+    return m_pParams->GetParameterById(id);
+}
+
+vorn::ElementId KvCollabrationElementConvertor::GetAssociatedLevelId(vorn::IElement* pElement,
+                                                                     const std::wstring& standardCode) const
+{
+    if (!pElement)
+    {
+        KV_DEBUG_WARN(L"pCollabrationElement为空");
+        return vorn::ElementId::InvalidID;
+    }
+    vorn::OwnerPtr<vorn::IParameter> opParam = GetParameterByStandCode(standardCode);
+    if (!opParam)
+        return vorn::ElementId::InvalidID;
+    return KvCollabrationDocConvertorMapDatas::GetInstance().GetElementIdByCollabrationLevel(opParam->GetValueAsString());
+}
+
+void KvCollabrationElementConvertor::GetConcreteType(ConcreteStrengthGradeType& grade) const
+{
+    vorn::OwnerPtr<vorn::IParameter> concreteTypeParam = GetParameterByStandCode(ConcreteGradeCode);
+    if (!concreteTypeParam)
+    {
+        KV_DEBUG_WARN(L"concreteTypeParam为空");
+        return;
+    }
+    const std::wstring code = concreteTypeParam->GetValueAsString();
+    if (code.empty())
+        return;
+    grade = KvCollabrationDocConvertorMapDatas::GetInstance().GetConcreteGradeByCollabrationString(code);
+}
+
+bool KvCollabrationElementConvertor::GetPositionCurve(std::vector<vorn::Vector3d>& points) const
+{
+    vorn::OwnerPtr<vorn::IParameter> opParam = GetParameterByStandCode(PositionCurveCode);
+    if (!vorn::IParameter::IsValidParameter(opParam))
+        return false;
+    vorn::OwnerPtr<vorn::ICurve2d> wallCurve =
+        vorn::TransferOwnershipCast<vorn::ICurve2d>(vorn::IGeometry::CreateFromString(opParam->GetValueAsString()));
+    if (!wallCurve)
+    {
+        KV_DEBUG_WARN(L"wallCurve为空");
+        return false;
+    }
+    // Only the ends count: an arc gives its chord.
+    points.emplace_back(wallCurve->GetStartPoint(), 0.0);
+    points.emplace_back(wallCurve->GetEndPoint(), 0.0);
+    return true;
+}
+
+bool KvCollabrationElementConvertor::GetPositionPoint(vorn::Vector3d& point) const
+{
+    vorn::OwnerPtr<vorn::IParameter> opParam = GetParameterByStandCode(PlacementCode);
+    if (!vorn::IParameter::IsValidParameter(opParam))
+        return false;
+    // Only the origin counts, whatever the axes.
+    point = ScanPlacementOrigin(vorn::StringUtil::ToString(opParam->GetValueAsString()));
+    return true;
+}
+
+void KvCollabrationElementConvertor::GetCommonParameters(CommonParameterIds& ids,
+                                                         const TypeParameterMap& typeParameters) const
+{
+    vorn::OwnerPtr<vorn::IParameter> opCategoryParam = GetParameterByStandCode(CategoryCode);
+    if (!opCategoryParam)
+    {
+        KV_DEBUG_WARN(L"opCategoryParam为空");
+        return;
+    }
+    const std::wstring category = opCategoryParam->GetValueAsString();
+
+    vorn::OwnerPtr<vorn::IParameter> familyParam = GetParameterByStandCode(FamilyNameCode);
+    if (!familyParam)
+    {
+        KV_DEBUG_WARN(L"familyParam为空");
+        return;
+    }
+    const std::wstring collabrationFamilyName = familyParam->GetValueAsString();
+    auto mapped = FamilyNameMap.find(collabrationFamilyName);
+    std::wstring familyName = mapped == FamilyNameMap.end() ? collabrationFamilyName : mapped->second;
+
+    if (category == WallCategory)
+    {
+        vorn::OwnerPtr<vorn::IParameter> wallTypeParam = GetParameterByStandCode(WallTypeCode);
+        if (!wallTypeParam)
+        {
+            KV_DEBUG_WARN(L"wallTypeParam为空");
+            return;
+        }
+        familyName = wallTypeParam->GetValueAsString() == ShearWallType ? KvTr(L"基本剪力墙") : KvTr(L"基本其它墙");
+    }
+
+    vorn::IFamily* pFamily = vorn::IFamily::GetFamilyByName(m_pDocument, familyName);
+    if (!pFamily)
+    {
+        FamilyDocumentCreator creator = GetFamilyCreator(category);
+        if (!creator)
+        {
+            KV_DEBUG_WARN(L"族创建函数为空");
+            return;
+        }
+        const std::wstring path = creator(familyName);
+        if (path.empty())
+        {
+            KV_DEBUG_WARN(L"无法创建对应的族文档");
+            return;
+        }
+        std::wstring error;
+        pFamily = vorn::FamilyUtils::LoadFamily(m_pDocument, path, error, nullptr);
+        if (!pFamily)
+        {
+            KV_DEBUG_WARN(error);
+            return;
+        }
+    }
+    ids.FamilyId = pFamily->GetElementId();
+
+    vorn::OwnerPtr<vorn::IParameter> familyTypeParam = GetParameterByStandCode(FamilyTypeNameCode);
+    if (!familyTypeParam)
+    {
+        KV_DEBUG_WARN(L"familyTypeParam为空");
+        return;
+    }
+    const std::wstring typeName = collabrationFamilyName + L"_" + familyTypeParam->GetValueAsString() + L"_" +
+                                  KvCollabrationDocConvertorMapDatas::GetInstance().GetProjectName();
+    const std::wstring familyTypeName = CompareFamilyType(pFamily, typeName, typeParameters);
+    if (familyTypeName.empty())
+    {
+        KV_DEBUG_WARN(L"familyTypeName为空");
+        return;
+    }
+
+    vorn::IElement* pInstanceType = pFamily->GetInstanceTypeByName(familyTypeName);
+    if (!pInstanceType)
+        pInstanceType = pFamily->CreateInstanceType(familyTypeName);
+    if (!pInstanceType)
+    {
+        KV_DEBUG_WARN(L"pInstanceType为空");
+        return;
+    }
+    ids.InstanceTypeId = pInstanceType->GetElementId();
+
+    vorn::OwnerPtr<vorn::IParameter> storeyParam = GetParameterByStandCode(StoreyCode);
+    if (!storeyParam)
+    {
+        KV_DEBUG_WARN(L"storeyParam为空");
+        return;
+    }
+    ids.StoreyId = KvCollabrationDocConvertorMapDatas::GetInstance().GetElementIdByCollabrationLevel(
+        storeyParam->GetValueAsString());
+}
+
+std::wstring KvCollabrationElementConvertor::CompareFamilyType(vorn::IFamily* pFamily, const std::wstring& typeName,
+                                                               const TypeParameterMap& typeParameters) const
+{
+    if (!pFamily)
+    {
+        KV_DEBUG_WARN(L"pFamily为空");
+        return std::wstring();
+    }
+    const std::vector<vorn::IFamilyType*> familyTypes = pFamily->GetFamilyTypes();
+    if (familyTypes.empty())
+    {
+        KV_DEBUG_WARN(L"familyTypes为空");
+        return std::wstring();
+    }
+    // An existing type is used as it is.
+    if (pFamily->GetFamilyTypeByName(typeName))
+        return typeName;
+
+    vorn::OwnerPtr<vorn::IFamilyType> newType = vorn::IFamilyType::Create(typeName, familyTypes.front());
+    if (!newType)
+    {
+        KV_DEBUG_WARN(L"newType为空");
+        return std::wstring();
+    }
+    vorn::IParameterDefinitionLibrary* pTargetLibrary = vorn::IParameterDefinitionLibrary::Get(m_pDocument);
+    for (const auto& [uid, valueText] : typeParameters)
+    {
+        const int id = pTargetLibrary ? pTargetLibrary->GetParameterDefinitionIdByUid(uid) : -1;
+        vorn::IParameter* pParam = newType->GetParameterById(id);
+        if (!pParam)
+        {
+            KV_DEBUG_WARN(L"构造族中缺少类型参数");
+            return std::wstring();
+        }
+        vorn::OwnerPtr<vorn::IParameter> opParamSectionWidth = pParam->Clone();
+        if (!opParamSectionWidth)
+        {
+            KV_DEBUG_WARN(L"opParamSectionWidth为空");
+            return std::wstring();
+        }
+        opParamSectionWidth->SetValueAsDouble(StringToDouble(valueText));
+        newType->SetParameter(m_pDocument, opParamSectionWidth.get());
+    }
+    pFamily->AddFamilyType(newType.get());
+    return typeName;
+}
+
+void KvCollabrationElementConvertor::SetTypeParameters(vorn::IElement* pElement, const vorn::UniIdentity& parameterUid,
+                                                       double value) const
+{
+    if (!pElement)
+    {
+        KV_DEBUG_WARN(L"element为空");
+        return;
+    }
+    vorn::IElementBasicInformation* pBasicInformation = pElement->GetBasicInformation();
+    if (!pBasicInformation)
+    {
+        KV_DEBUG_WARN(L"pBasicInformation为空");
+        return;
+    }
+    vorn::IElement* pType = pBasicInformation->GetType();
+    if (!pType)
+    {
+        KV_DEBUG_WARN(L"pType为空");
+        return;
+    }
+    vorn::IElementParameters* pElementParameters = pType->GetElementParameters();
+    if (!pElementParameters)
+    {
+        KV_DEBUG_WARN(L"pElementParameters为空");
+        return;
+    }
+    vorn::OwnerPtr<vorn::IParameter> opParam = pElementParameters->GetParameterByUid(parameterUid);
+    if (!opParam)
+    {
+        KV_DEBUG_WARN(L"opParam为空");
+        return;
+    }
+    opParam->SetValueAsDouble(value);
+    vorn::IElementParameters* pParamBehavior = pType->GetElementParameters();
+    if (!pParamBehavior)
+    {
+        KV_DEBUG_WARN(L"pParamBehavior为空");
+        return;
+    }
+    pParamBehavior->SetParameter(opParam.get(), false);
+}
+
+bool KvCollabrationElementConvertor::ReadRequiredNumber(const std::wstring& standardCode, const wchar_t* missingMessage,
+                                                        const KvSourcePlace& place, double& value) const
+{
+    vorn::OwnerPtr<vorn::IParameter> opParam = GetParameterByStandCode(standardCode);
+    if (!opParam)
+    {
+        ShowDebugWarn(place, missingMessage);
+        return false;
+    }
+    value = opParam->GetValueAsDouble();
+    return true;
+}
+
+bool KvCollabrationElementConvertor::ReadRequiredText(const std::wstring& standardCode, const wchar_t* missingMessage,
+                                                      const KvSourcePlace& place, std::wstring& text) const
+{
+    vorn::OwnerPtr<vorn::IParameter> opParam = GetParameterByStandCode(standardCode);
+    if (!opParam)
+    {
+        ShowDebugWarn(place, missingMessage);
+        return false;
+    }
+    text = opParam->GetValueAsString();
+    return true;
+}
+
+vorn::IInstance* KvCollabrationElementConvertor::QueryInstance(const vorn::ElementId& id) const
+{
+    vorn::IElement* pElement = m_pDocument ? m_pDocument->GetElement(id) : nullptr;
+    return pElement ? static_cast<vorn::IInstance*>(pElement->QueryObject(vorn::IInstance::ClassType)) : nullptr;
+}
+
+void KvCollabrationElementConvertor::BindElement(vorn::IElement* pElement, bool useElementLibrary)
+{
+    m_pParams = pElement->GetElementParameters();
+    if (useElementLibrary)
+        m_pParameterDefinitionLibrary = vorn::IParameterDefinitionLibrary::Get(pElement->GetDocument());
+}
+
+void KvCollabrationElementConvertor::InitFamilyCreators()
+{
+    RegisterFamilyCreator(L"31211000", &KvBuiltInStructureFamilies::CreateBuildInRectangleColumnFamilyDocument);
+    RegisterFamilyCreator(L"31211300", &KvBuiltInStructureFamilies::CreateBuiltInWallFamilyDocument);
+    RegisterFamilyCreator(L"31211900", &KvBuiltInStructureFamilies::CreateBuiltInRectBeamFamilyDocument);
+    RegisterFamilyCreator(L"31212200", &KvBuiltInStructureFamilies::CreateBuiltInFloorFamilyDocument);
+    RegisterFamilyCreator(L"31212810", &KvBuiltInStructureFamilies::CreateBuiltInRectWallHoleFamilyDocument);
+    RegisterFamilyCreator(L"31212820", &KvBuiltInStructureFamilies::CreateBuiltInPlateHoleFamilyDocument);
+}
+
+} // namespace kv

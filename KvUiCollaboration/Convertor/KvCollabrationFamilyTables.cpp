@@ -1,0 +1,39 @@
+#include "Convertor/KvCollabrationFamilyTables.h"
+
+namespace kv {
+
+const std::map<std::wstring, std::wstring> FamilyNameMap = {
+    {L"矩形梁", L"现浇混凝土矩形梁"},
+    {L"T型梁", L"现浇混凝土T型梁"},
+    {L"变截面梁", L"现浇混凝土变截面矩形梁"},
+    {L"矩形梯梁", L"现浇混凝土矩形梯梁"},
+    {L"T型梯梁", L"现浇混凝土T型梯梁"},
+    {L"变截面梯梁", L"现浇混凝土变截面矩形梯梁"},
+    {L"矩形柱", L"混凝土矩形柱"},
+    {L"圆形柱", L"混凝土圆形柱"},
+    {L"L型柱", L"混凝土L型柱"},
+    {L"混凝土T型柱", L"T型柱"},
+    {L"混凝土Z型柱", L"Z型柱"},
+    {L"楼板", L"现浇混凝土楼板"},
+    {L"条形基础", L"矩形截面条形基础"},
+    {L"T型条形基础", L"T型截面条形基础"},
+    {L"剪力墙", L"基本剪力墙"},
+    {L"砌体墙", L"基本砌体墙"},
+    {L"人防门框墙", L"基本其他墙"},
+    {L"挡土墙", L"基本其他墙"},
+};
+
+std::map<std::wstring, FamilyDocumentCreator> FamilyCreatorRegistry;
+
+void RegisterFamilyCreator(const std::wstring& categoryCode, FamilyDocumentCreator creator)
+{
+    FamilyCreatorRegistry[categoryCode] = std::move(creator);
+}
+
+FamilyDocumentCreator GetFamilyCreator(const std::wstring& categoryCode)
+{
+    auto it = FamilyCreatorRegistry.find(categoryCode);
+    return it == FamilyCreatorRegistry.end() ? FamilyDocumentCreator() : it->second;
+}
+
+} // namespace kv

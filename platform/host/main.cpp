@@ -1,0 +1,368 @@
+// kvhost: a small stand-in for the host application. It loads the add-in as
+// the host does, lists or runs its commands, and with its autopilot answers
+// the add-in's dialogs from an answers file (docs/answers-format.md).
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QFont>
+#include <QPointer>
+#include <QTimer>
+
+#include "AddinLoader.h"
+#include "Answers.h"
+#include "Autopilot.h"
+#include "vorn/ICommand.h"
+#include "vorn/sim/Host.h"
+#include "wyd/sim/Platform.h"
+#include "wyd/sim/Store.h"
+
+namespace {
+
+constexpr int kRunFailed = 1;
+constexpr int kBadUse = 2;
+constexpr int kDefaultIterations = 100000;
+
+const char* const kUsage = R"(usage:
+  kvhost help
+  kvhost commands [--trace] [--addin PATH]
+      The add-in's commands in registration order, with their module names.
+      --trace also shows each registration and unregistration as it happens.
+  kvhost run COMMAND_ID... --store STORE.json [--answers ANSWERS.json]
+             [--windows] [--trace] [--addin PATH]
+      Runs the commands in turn in one session. Offscreen, an autopilot answers
+      the add-in's dialogs from the answers file (docs/answers-format.md); with
+      --windows the windows are real and you answer them, unless --answers is
+      given too.
+  kvhost hash-password [--iterations N]
+      Reads a password line from standard input and prints the "password"
+      entry of a store account for it.
+Exit status: 0 when everything ran, 1 when a command or the autopilot failed,
+2 for bad arguments or files.
+)";
+
+std::mutex g_outputMutex;
+
+// One line on standard output, whole even when another thread prints too.
+void Print(const std::string& line)
+{
+    std::lock_guard<std::mutex> lock(g_outputMutex);
+    std::cout << line << std::endl;
+}
+
+void Print(const QString& line) { Print(line.toStdString()); }
+
+void PrintError(const QString& message)
+{
+    std::lock_guard<std::mutex> lock(g_outputMutex);
+    std::cout.flush();
+    std::cerr << "kvhost: " << message.toStdString() << std::endl;
+}
+
+struct Options
+{
+    QString Mode;
+    QStringList CommandIds;
+    QString Store;
+    QString Answers;
+    QString Addin;
+    bool Windows = false;
+    bool Trace = false;
+    int Iterations = kDefaultIterations;
+};
+
+bool ParseOptions(int argc, char** argv, Options& options, QString& error)
+{
+    if (argc < 2)
+    {
+        error = QStringLiteral("no mode given (try: kvhost help)");
+        return false;
+    }
+    options.Mode = QString::fromLocal8Bit(argv[1]);
+    if (options.Mode == QLatin1String("--help") || options.Mode == QLatin1String("-h"))
+        options.Mode = QStringLiteral("help");
+    if (options.Mode != QLatin1String("help") && options.Mode != QLatin1String("commands") &&
+        options.Mode != QLatin1String("run") && options.Mode != QLatin1String("hash-password"))
+    {
+        error = QStringLiteral("unknown mode \"%1\" (try: kvhost help)").arg(options.Mode);
+        return false;
+    }
+    const bool run = options.Mode == QLatin1String("run");
+    const bool loads = run || options.Mode == QLatin1String("commands");
+    const bool hashes = options.Mode == QLatin1String("hash-password");
+
+    for (int i = 2; i < argc; ++i)
+    {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        auto value = [&](QString& into) {
+            if (i + 1 >= argc)
+            {
+                error = QStringLiteral("%1 needs a value").arg(arg);
+                return false;
+            }
+            into = QString::fromLocal8Bit(argv[++i]);
+            return true;
+        };
+        if (loads && arg == QLatin1String("--trace"))
+            options.Trace = true;
+        else if (loads && arg == QLatin1String("--addin"))
+        {
+            if (!value(options.Addin))
+                return false;
+        }
+        else if (run && arg == QLatin1String("--store"))
+        {
+            if (!value(options.Store))
+                return false;
+        }
+        else if (run && arg == QLatin1String("--answers"))
+        {
+            if (!value(options.Answers))
+                return false;
+        }
+        else if (run && arg == QLatin1String("--windows"))
+            options.Windows = true;
+        else if (hashes && arg == QLatin1String("--iterations"))
+        {
+            QString text;
+            if (!value(text))
+                return false;
+            bool ok = false;
+            options.Iterations = text.toInt(&ok);
+            if (!ok || options.Iterations < wyd::sim::kMinPasswordIterations ||
+                options.Iterations > wyd::sim::kMaxPasswordIterations)
+            {
+                error = QStringLiteral("--iterations takes a whole number from %1 to %2, not \"%3\"")
+                            .arg(wyd::sim::kMinPasswordIterations)
+                            .arg(wyd::sim::kMaxPasswordIterations)
+                            .arg(text);
+                return false;
+            }
+        }
+        else if (run && !arg.startsWith(QLatin1Char('-')))
+            options.CommandIds << arg;
+        else
+        {
+            error = QStringLiteral("%1 does not take \"%2\" (try: kvhost help)").arg(options.Mode, arg);
+            return false;
+        }
+    }
+    if (run && options.CommandIds.isEmpty())
+    {
+        error = QStringLiteral("run needs at least one command id (kvhost commands lists them)");
+        return false;
+    }
+    if (run && options.Store.isEmpty())
+    {
+        error = QStringLiteral("run needs --store STORE.json");
+        return false;
+    }
+    return true;
+}
+
+int HashPassword(const Options& options)
+{
+    std::string line;
+    if (!std::getline(std::cin, line))
+    {
+        PrintError(QStringLiteral("no password on standard input"));
+        return kBadUse;
+    }
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    if (line.empty())
+    {
+        PrintError(QStringLiteral("the password is empty"));
+        return kBadUse;
+    }
+    const std::string entry =
+        wyd::sim::Platform::MakePasswordEntry(QString::fromUtf8(line.c_str()).toStdWString(), options.Iterations);
+    if (entry.empty())
+    {
+        PrintError(QStringLiteral("could not make a password entry"));
+        return kRunFailed;
+    }
+    Print(entry);
+    return 0;
+}
+
+void ListCommands()
+{
+    for (const auto& [id, module] : vorn::sim::Host::RegisteredCommands())
+        Print(vorn::sim::Utf8(id) + " " + vorn::sim::Utf8(module));
+}
+
+int RunCommands(const Options& options, const kvhost::Answers& answers)
+{
+    vorn::ICommandManager* manager = vorn::ICommandManager::Get();
+    for (const QString& id : options.CommandIds)
+        if (!manager || !manager->GetCommand(id.toStdWString()))
+        {
+            PrintError(QStringLiteral("unknown command id \"%1\" (kvhost commands lists them)").arg(id));
+            return kBadUse;
+        }
+
+    std::unique_ptr<kvhost::Autopilot> pilot;
+    if (!options.Windows || !options.Answers.isEmpty())
+    {
+        vorn::sim::Host::ScriptMessageBoxAnswers(answers.HostMessageBoxes);
+        pilot = std::make_unique<kvhost::Autopilot>(answers.Steps, [](const QString& line) { Print(line); });
+        pilot->Start();
+    }
+
+    // The host calls commands from its event loop, on the UI thread.
+    bool allRan = true;
+    QTimer::singleShot(0, [&] {
+        for (const QString& id : options.CommandIds)
+        {
+            Print(QStringLiteral("run %1").arg(id));
+            vorn::ICommand* command = manager->GetCommand(id.toStdWString());
+            if (!command)
+            {
+                Print(QStringLiteral("%1 is no longer registered").arg(id));
+                allRan = false;
+                continue;
+            }
+            if (!command->IsEnabled())
+            {
+                Print(QStringLiteral("%1 is disabled").arg(id));
+                allRan = false;
+                continue;
+            }
+            command->ExecuteCommand(vorn::CommandParameters());
+            Print(QStringLiteral("end %1").arg(id));
+        }
+        QCoreApplication::quit();
+    });
+    QCoreApplication::exec();
+
+    bool ok = allRan;
+    if (pilot)
+    {
+        ok = pilot->Finish() && ok;
+        const std::size_t asked = vorn::sim::Host::MessageBoxes().size();
+        if (asked < answers.HostMessageBoxes.size())
+        {
+            Print(QStringLiteral("autopilot: %1 of the host message box answers were not used")
+                      .arg(answers.HostMessageBoxes.size() - asked));
+            ok = false;
+        }
+    }
+    return ok ? 0 : kRunFailed;
+}
+
+int Host(int argc, char** argv, const Options& options)
+{
+    kvhost::Answers answers;
+    if (!options.Answers.isEmpty())
+    {
+        QString error;
+        if (!kvhost::LoadAnswers(options.Answers, answers, error))
+        {
+            PrintError(error);
+            return kBadUse;
+        }
+    }
+    if (!options.Store.isEmpty())
+    {
+        std::string error;
+        const std::string path = options.Store.toLocal8Bit().toStdString();
+        if (!wyd::sim::Platform::LoadStore(path, error))
+        {
+            const QString message = QString::fromStdString(error);
+            PrintError(message.contains(options.Store) ? message
+                                                       : QStringLiteral("%1: %2").arg(options.Store, message));
+            return kBadUse;
+        }
+    }
+
+    if (!options.Windows)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qtArgc = argc > 0 ? 1 : 0;
+    QApplication app(qtArgc, argv);
+    // Closing the last dialog must not end the session: the host's own
+    // window may be hidden.
+    QApplication::setQuitOnLastWindowClosed(false);
+    // The dialogs ask for a family that Linux lacks; map it to the CJK font.
+    QFont::insertSubstitution(QStringLiteral("微软雅黑"), QStringLiteral("WenQuanYi Micro Hei"));
+
+    auto window = std::make_unique<vorn::sim::MainWindow>();
+    vorn::sim::Host::SetMainWindow(window.get());
+    if (options.Windows)
+        window->show();
+
+    const bool trace = options.Trace;
+    vorn::sim::Host::SetEffectSink([trace](const std::string& line) {
+        if (!trace && (line.rfind("register ", 0) == 0 || line.rfind("unregister ", 0) == 0))
+            return;
+        Print(line);
+    });
+
+    int status = 0;
+    kvhost::AddinLoader addin;
+    QString error;
+    if (!addin.Load(options.Addin.isEmpty() ? kvhost::AddinLoader::DefaultPath() : options.Addin, error))
+    {
+        PrintError(error);
+        status = kBadUse;
+    }
+    else if (options.Mode == QLatin1String("commands"))
+        ListCommands();
+    else
+        status = RunCommands(options, answers);
+
+    // Nothing whose code lives in the add-in may outlive its unloading.
+    window.reset();
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        windows << widget;
+    for (const QPointer<QWidget>& widget : windows)
+        delete widget.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    addin.Unload();
+
+    const auto left = vorn::sim::Host::RegisteredCommands();
+    if (!left.empty())
+    {
+        // Their destructors are gone with the library: do not run them.
+        for (const auto& [id, module] : left)
+            PrintError(QStringLiteral("%1 (%2) is still registered after the add-in was unloaded")
+                           .arg(QString::fromStdWString(id), QString::fromStdWString(module)));
+        std::fflush(nullptr);
+        std::_Exit(kRunFailed);
+    }
+    vorn::sim::Host::SetEffectSink(nullptr);
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    QString error;
+    if (!ParseOptions(argc, argv, options, error))
+    {
+        PrintError(error);
+        return kBadUse;
+    }
+    if (options.Mode == QLatin1String("help"))
+    {
+        std::cout << kUsage;
+        return 0;
+    }
+    if (options.Mode == QLatin1String("hash-password"))
+        return HashPassword(options);
+    if (!options.Store.isEmpty() && !QFileInfo::exists(options.Store))
+    {
+        PrintError(QStringLiteral("%1: no such store file").arg(options.Store));
+        return kBadUse;
+    }
+    return Host(argc, argv, options);
+}

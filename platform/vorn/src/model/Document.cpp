@@ -1,0 +1,260 @@
+#include <algorithm>
+#include <limits>
+
+#include "../HostState.h"
+#include "ModelImpl.h"
+#include "vorn/BuiltInCategories.h"
+
+namespace vorn {
+
+const ClassTypeId IInstance::ClassType{"vorn::IInstance"};
+const ClassTypeId IGenericType::ClassType{"vorn::IGenericType"};
+const ClassTypeId IGenericElement::ClassType{"vorn::IGenericElement"};
+const ClassTypeId ILinkDocumentElement::ClassType{"vorn::ILinkDocumentElement"};
+
+const UniIdentity BuiltInCategoryUniIdentities::BICU_NEW_LEVEL_TYPE =
+    UniIdentity::Create(L"BuiltInCategory:NewLevelType");
+const UniIdentity BuiltInCategoryUniIdentities::BICU_BUILDING = UniIdentity::Create(L"BuiltInCategory:Building");
+const UniIdentity BuiltInCategoryUniIdentities::BICU_LINK_DOCUMENT_ELEMENT =
+    UniIdentity::Create(L"BuiltInCategory:LinkDocumentElement");
+const UniIdentity BuiltInCategoryUniIdentities::BICU_STRUCTURE_WALL_HOLE =
+    UniIdentity::Create(L"BuiltInCategory:StructureWallHole");
+const UniIdentity BuiltInCategoryUniIdentities::BICU_FAMILY = UniIdentity::Create(L"BuiltInCategory:Family");
+const UniIdentity BuiltInCategoryUniIdentities::BICU_INSTANCE_TYPE =
+    UniIdentity::Create(L"BuiltInCategory:InstanceType");
+const UniIdentity BuiltInCategoryUniIdentities::BICU_COLLABORATION_ELEMENT =
+    UniIdentity::Create(L"BuiltInCategory:CollaborationElement");
+
+namespace model {
+
+void Emit(const std::string& line) { sim::detail::HostState::Get().Emit(line); }
+
+ModelState& ModelState::Get()
+{
+    // Never destroyed: elements may hold objects of libraries that are gone
+    // by the time static objects are destroyed.
+    static ModelState* const state = new ModelState;
+    return *state;
+}
+
+DocumentImpl* ModelState::Live(const IDocument* document) const
+{
+    if (!document)
+        return nullptr;
+    for (const auto& d : Documents)
+        if (d.get() == document)
+            return d.get();
+    return nullptr;
+}
+
+bool IsUsableName(const std::wstring& name)
+{
+    constexpr std::size_t kMaxNameLength = 256;
+    if (name.empty() || name.size() > kMaxNameLength)
+        return false;
+    for (const wchar_t c : name)
+    {
+        const auto u = static_cast<uint32_t>(c);
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F) || (u >= 0xD800 && u <= 0xDFFF) || u > 0x10FFFF)
+            return false;
+    }
+    return true;
+}
+
+ElementBase::ElementBase(DocumentImpl& document, ElementId id, ElementKind kind, const sim::ElementSpec& spec)
+    : m_document(document), m_id(id), m_kind(kind), m_category(spec.Category), m_name(spec.Name),
+      m_typeId(spec.TypeId), m_hasParameters(spec.HasParameterSet), m_hasInformation(spec.HasBasicInformation),
+      m_hasStatus(spec.HasStatus), m_visible(spec.Visible), m_external(spec.ExternalObject),
+      m_parameters(std::make_unique<ParameterSet>(&document, id, ChangeKind::ParameterWritten,
+                                                  L"element " + std::to_wstring(id.AsInt64()))),
+      m_information(*this), m_status(*this)
+{
+}
+
+ElementBase::~ElementBase() = default;
+
+IDocument* ElementBase::GetDocument() const { return &m_document; }
+
+IElementParameters* ElementBase::GetElementParameters() const
+{
+    return m_hasParameters ? m_parameters.get() : nullptr;
+}
+
+IElementBasicInformation* ElementBase::GetBasicInformation() const
+{
+    return m_hasInformation ? &m_information : nullptr;
+}
+
+IElementStatus* ElementBase::GetStatus() const { return m_hasStatus ? &m_status : nullptr; }
+
+void* ElementBase::QueryObject(const ClassTypeId&) const { return nullptr; }
+
+IElement* ElementBase::Information::GetType() const
+{
+    return m_element.m_document.GetElement(m_element.m_typeId);
+}
+
+void ElementBase::Status::SetIsVisible(bool visible)
+{
+    const bool old = m_element.m_visible;
+    m_element.m_visible = visible;
+    ElementBase* element = &m_element;
+    m_element.m_document.Change(ChangeKind::VisibilityChanged, m_element.m_id,
+                                L"element " + std::to_wstring(m_element.m_id.AsInt64()) +
+                                    (visible ? L" shown" : L" hidden"),
+                                [element, old]() { element->m_visible = old; });
+}
+
+void* InstanceElement::QueryObject(const ClassTypeId& classType) const
+{
+    return Offer(classType, IInstance::ClassType, static_cast<IInstance*>(const_cast<InstanceElement*>(this)));
+}
+
+void* TypeElement::QueryObject(const ClassTypeId& classType) const
+{
+    return Offer(classType, IGenericType::ClassType, static_cast<IGenericType*>(const_cast<TypeElement*>(this)));
+}
+
+void* GenericElement::QueryObject(const ClassTypeId& classType) const
+{
+    return Offer(classType, IGenericElement::ClassType,
+                 static_cast<IGenericElement*>(const_cast<GenericElement*>(this)));
+}
+
+LinkElement::LinkElement(DocumentImpl& document, ElementId id, ElementKind kind, const sim::ElementSpec& spec)
+    : ElementBase(document, id, kind, spec), m_linked(spec.LinkedElementIds)
+{
+}
+
+void* LinkElement::QueryObject(const ClassTypeId& classType) const
+{
+    return Offer(classType, ILinkDocumentElement::ClassType,
+                 static_cast<ILinkDocumentElement*>(const_cast<LinkElement*>(this)));
+}
+
+DocumentImpl::DocumentImpl(std::wstring name, int serial)
+    // Each document numbers its definitions from its own base, so an id used
+    // with another document's library finds nothing there.
+    : m_name(std::move(name)), m_library(*this, (serial % 20000 + 1) * 100000)
+{
+}
+
+DocumentImpl::~DocumentImpl()
+{
+    if (OpenTransaction)
+        OpenTransaction->Abandon();
+}
+
+IElement* DocumentImpl::GetElement(const ElementId& id) const { return Find(id); }
+
+ElementBase* DocumentImpl::Find(ElementId id) const
+{
+    if (!id.IsValid() || id.AsInt64() == -1)
+        return nullptr;
+    const auto it = m_byId.find(id.AsInt64());
+    return it == m_byId.end() ? nullptr : it->second;
+}
+
+std::vector<IElement*> DocumentImpl::GetAllElements() const
+{
+    std::vector<IElement*> all;
+    all.reserve(m_elements.size());
+    for (const auto& element : m_elements)
+        all.push_back(element.get());
+    return all;
+}
+
+std::optional<ElementId> DocumentImpl::TakeId(const std::optional<int64_t>& chosen)
+{
+    if (chosen)
+    {
+        const ElementId id = ElementId::Create(*chosen);
+        if (!id.IsValid() || *chosen == -1 || m_byId.count(*chosen))
+            return std::nullopt;
+        return id;
+    }
+    // Ids are never handed out twice, not even those of undone elements.
+    while (m_byId.count(m_nextId))
+    {
+        if (m_nextId == std::numeric_limits<int64_t>::max())
+            return std::nullopt;
+        ++m_nextId;
+    }
+    const ElementId id = ElementId::Create(m_nextId);
+    if (m_nextId < std::numeric_limits<int64_t>::max())
+        ++m_nextId;
+    return id;
+}
+
+ElementBase* DocumentImpl::Insert(std::unique_ptr<ElementBase> element, ChangeKind kind, const std::wstring& what,
+                                  std::function<void()> alsoUndo)
+{
+    ElementBase* raw = element.get();
+    const ElementId id = raw->GetElementId();
+    m_byId[id.AsInt64()] = raw;
+    m_elements.push_back(std::move(element));
+    Change(kind, id, what, [this, id, alsoUndo = std::move(alsoUndo)]() {
+        if (alsoUndo)
+            alsoUndo();
+        Detach(id, nullptr);
+    });
+    return raw;
+}
+
+bool DocumentImpl::Remove(ElementId id)
+{
+    std::size_t index = 0;
+    std::unique_ptr<ElementBase> element = Detach(id, &index);
+    if (!element)
+        return false;
+    // Kept alive until the transaction ends, so that a discard brings the
+    // very same element back; without a transaction it goes at once.
+    auto kept = std::make_shared<std::unique_ptr<ElementBase>>(std::move(element));
+    Change(ChangeKind::ElementDeleted, id, L"element " + std::to_wstring(id.AsInt64()) + L" deleted",
+           [this, kept, index]() { Reattach(std::move(*kept), index); });
+    return true;
+}
+
+std::unique_ptr<ElementBase> DocumentImpl::Detach(ElementId id, std::size_t* index)
+{
+    for (auto it = m_elements.begin(); it != m_elements.end(); ++it)
+    {
+        if ((*it)->GetElementId() != id)
+            continue;
+        if (index)
+            *index = static_cast<std::size_t>(it - m_elements.begin());
+        std::unique_ptr<ElementBase> element = std::move(*it);
+        m_elements.erase(it);
+        m_byId.erase(id.AsInt64());
+        return element;
+    }
+    return nullptr;
+}
+
+void DocumentImpl::Reattach(std::unique_ptr<ElementBase> element, std::size_t index)
+{
+    if (!element)
+        return;
+    m_byId[element->GetElementId().AsInt64()] = element.get();
+    m_elements.insert(m_elements.begin() + static_cast<std::ptrdiff_t>(std::min(index, m_elements.size())),
+                      std::move(element));
+}
+
+void DocumentImpl::Change(ChangeKind kind, ElementId element, const std::wstring& what, std::function<void()> undo)
+{
+    ModelState& state = ModelState::Get();
+    if (state.SetupDepth > 0 || Undoing)
+        return;
+    const sim::ChangeRecord change{this, m_name, kind, element, what};
+    if (OpenTransaction)
+    {
+        OpenTransaction->Add(change, std::move(undo));
+        return;
+    }
+    state.Untransacted.push_back(change);
+    Emit("change outside a transaction in [" + sim::Utf8(m_name) + "]: " + sim::Utf8(what));
+}
+
+} // namespace model
+
+} // namespace vorn

@@ -1,0 +1,302 @@
+#include <algorithm>
+#include <set>
+
+#include "ModelImpl.h"
+
+namespace vorn::sim {
+
+using model::DocumentImpl;
+using model::ElementBase;
+using model::ModelState;
+
+ParameterSpec ParameterSpec::ByCode(std::wstring code, ParameterValue value, bool valid)
+{
+    ParameterSpec spec;
+    spec.Code = std::move(code);
+    spec.Value = std::move(value);
+    spec.Valid = valid;
+    return spec;
+}
+
+ParameterSpec ParameterSpec::ByUid(UniIdentity uid, ParameterValue value, bool valid)
+{
+    ParameterSpec spec;
+    spec.Uid = std::move(uid);
+    spec.Value = std::move(value);
+    spec.Valid = valid;
+    return spec;
+}
+
+const ParameterRecord* ElementRecord::Find(const std::wstring& code) const
+{
+    for (const ParameterRecord& p : Parameters)
+        if (!code.empty() && p.Code == code)
+            return &p;
+    return nullptr;
+}
+
+const ParameterRecord* ElementRecord::Find(const UniIdentity& uid) const
+{
+    for (const ParameterRecord& p : Parameters)
+        if (uid.IsValid() && p.Uid == uid)
+            return &p;
+    return nullptr;
+}
+
+namespace {
+
+ElementBase* LiveElement(const IElement* element)
+{
+    if (!element)
+        return nullptr;
+    for (const auto& document : ModelState::Get().Documents)
+        for (const auto& e : document->Elements())
+            if (e.get() == element)
+                return e.get();
+    return nullptr;
+}
+
+std::vector<std::unique_ptr<model::ParameterImpl>> Resolve(DocumentImpl& document,
+                                                           const std::vector<ParameterSpec>& specs, bool& ok)
+{
+    std::vector<std::unique_ptr<model::ParameterImpl>> resolved;
+    std::set<UniIdentity> seen;
+    ok = true;
+    for (const ParameterSpec& spec : specs)
+    {
+        std::unique_ptr<model::ParameterImpl> parameter = model::ResolveParameter(document, spec);
+        if (!parameter || !seen.insert(parameter->GetParameterDefinitionUid()).second)
+        {
+            ok = false;
+            return {};
+        }
+        resolved.push_back(std::move(parameter));
+    }
+    return resolved;
+}
+
+IElement* MakeElement(IDocument* document, const ElementSpec& spec)
+{
+    DocumentImpl* live = ModelState::Get().Live(document);
+    if (!live || spec.Kind == ElementKind::Family || spec.Kind == ElementKind::InstanceType)
+        return nullptr;
+    if (spec.Id && (*spec.Id == -1 || !ElementId::Create(*spec.Id).IsValid() || live->Find(ElementId::Create(*spec.Id))))
+        return nullptr;
+    bool ok = false;
+    std::vector<std::unique_ptr<model::ParameterImpl>> parameters = Resolve(*live, spec.Parameters, ok);
+    if (!ok)
+        return nullptr;
+    const std::optional<ElementId> id = live->TakeId(spec.Id);
+    if (!id)
+        return nullptr;
+
+    std::unique_ptr<ElementBase> element;
+    switch (spec.Kind)
+    {
+    case ElementKind::Instance:
+        element = std::make_unique<model::InstanceElement>(*live, *id, spec.Kind, spec);
+        break;
+    case ElementKind::Type:
+        element = std::make_unique<model::TypeElement>(*live, *id, spec.Kind, spec);
+        break;
+    case ElementKind::Generic:
+        element = std::make_unique<model::GenericElement>(*live, *id, spec.Kind, spec);
+        break;
+    case ElementKind::LinkDocument:
+        element = std::make_unique<model::LinkElement>(*live, *id, spec.Kind, spec);
+        break;
+    default:
+        element = std::make_unique<ElementBase>(*live, *id, ElementKind::Plain, spec);
+        break;
+    }
+    for (auto& parameter : parameters)
+        element->OwnParameters().Put(std::move(parameter));
+    return live->Insert(std::move(element), ChangeKind::ElementCreated,
+                        L"element " + std::to_wstring(id->AsInt64()) + L" created");
+}
+
+ElementRecord RecordOf(const ElementBase& element)
+{
+    ElementRecord record;
+    record.Id = element.GetElementId();
+    record.Kind = element.Kind();
+    record.Category = element.GetCategory();
+    record.Name = element.Name();
+    record.TypeId = element.TypeId();
+    record.Visible = element.Visible();
+    const auto* parameters = static_cast<const model::ParameterSet*>(element.GetElementParameters());
+    record.HasParameterSet = parameters != nullptr;
+    if (parameters)
+        for (const auto& entry : parameters->Entries())
+            record.Parameters.push_back(ParameterRecord{
+                entry->GetParameterDefinitionId(), entry->GetParameterDefinitionUid(),
+                element.Document().Library().CodeOf(entry->GetParameterDefinitionUid()), entry->Value(),
+                entry->IsValid()});
+    return record;
+}
+
+} // namespace
+
+void Model::Reset()
+{
+    ModelState& state = ModelState::Get();
+    // A document's destruction abandons its open transaction.
+    std::vector<std::unique_ptr<DocumentImpl>> documents = std::move(state.Documents);
+    state.Documents.clear();
+    state.Current = nullptr;
+    documents.clear();
+    state.Transactions.clear();
+    state.Untransacted.clear();
+    state.Loads.clear();
+    state.RefuseTransactions = false;
+    state.NextLoadError.reset();
+}
+
+IDocument* Model::CreateDocument(const std::wstring& name)
+{
+    ModelState& state = ModelState::Get();
+    state.Documents.push_back(std::make_unique<DocumentImpl>(name, state.NextSerial++));
+    return state.Documents.back().get();
+}
+
+bool Model::DestroyDocument(IDocument* document)
+{
+    ModelState& state = ModelState::Get();
+    for (auto it = state.Documents.begin(); it != state.Documents.end(); ++it)
+    {
+        if (it->get() != document)
+            continue;
+        if (state.Current == document)
+            state.Current = nullptr;
+        std::unique_ptr<DocumentImpl> gone = std::move(*it);
+        state.Documents.erase(it);
+        return true;
+    }
+    return false;
+}
+
+std::vector<IDocument*> Model::Documents()
+{
+    std::vector<IDocument*> all;
+    for (const auto& document : ModelState::Get().Documents)
+        all.push_back(document.get());
+    return all;
+}
+
+bool Model::IsDocument(const IDocument* document) { return ModelState::Get().Live(document) != nullptr; }
+
+void Model::SetCurrentDocument(IDocument* document)
+{
+    ModelState& state = ModelState::Get();
+    state.Current = state.Live(document);
+}
+
+IDocument* Model::CurrentDocument() { return ModelState::Get().Current; }
+
+IElement* Model::AddElement(IDocument* document, const ElementSpec& spec)
+{
+    model::SetupScope setup;
+    return MakeElement(document, spec);
+}
+
+bool Model::SetParameter(IElement* element, const ParameterSpec& parameter)
+{
+    model::SetupScope setup;
+    ElementBase* live = LiveElement(element);
+    if (!live || live->Kind() == ElementKind::InstanceType)
+        return false;
+    std::unique_ptr<model::ParameterImpl> resolved = model::ResolveParameter(live->Document(), parameter);
+    if (!resolved)
+        return false;
+    live->OwnParameters().Put(std::move(resolved));
+    return true;
+}
+
+IFamily* Model::AddFamily(IDocument* document, const FamilySpec& spec)
+{
+    model::SetupScope setup;
+    DocumentImpl* live = ModelState::Get().Live(document);
+    if (!live)
+        return nullptr;
+    std::vector<std::pair<std::wstring, std::vector<std::unique_ptr<model::ParameterImpl>>>> types;
+    for (const FamilyTypeSpec& type : spec.Types)
+    {
+        bool ok = false;
+        auto parameters = Resolve(*live, type.Parameters, ok);
+        if (!ok)
+            return nullptr;
+        types.emplace_back(type.Name, std::move(parameters));
+    }
+    return model::MakeFamily(*live, spec.Name, std::move(types), ChangeKind::ElementCreated);
+}
+
+IElement* Model::CreateElement(IDocument* document, const ElementSpec& spec) { return MakeElement(document, spec); }
+
+bool Model::DeleteElement(IDocument* document, ElementId id)
+{
+    DocumentImpl* live = ModelState::Get().Live(document);
+    return live && live->Remove(id);
+}
+
+void Model::RecordChange(IDocument* document, ChangeKind kind, ElementId element, const std::wstring& what,
+                         std::function<void()> undo)
+{
+    if (DocumentImpl* live = ModelState::Get().Live(document))
+        live->Change(kind, element, what, std::move(undo));
+}
+
+std::vector<ElementRecord> Model::Elements(const IDocument* document)
+{
+    std::vector<ElementRecord> records;
+    if (const DocumentImpl* live = ModelState::Get().Live(document))
+        for (const auto& element : live->Elements())
+            records.push_back(RecordOf(*element));
+    return records;
+}
+
+std::optional<ElementRecord> Model::Element(const IDocument* document, ElementId id)
+{
+    const DocumentImpl* live = ModelState::Get().Live(document);
+    const ElementBase* element = live ? live->Find(id) : nullptr;
+    if (!element)
+        return std::nullopt;
+    return RecordOf(*element);
+}
+
+std::shared_ptr<void> Model::ExternalObjectOf(const IElement* element)
+{
+    const ElementBase* live = LiveElement(element);
+    return live ? live->External() : std::shared_ptr<void>();
+}
+
+bool Model::HasOpenTransaction(const IDocument* document)
+{
+    const DocumentImpl* live = ModelState::Get().Live(document);
+    return live && live->OpenTransaction;
+}
+
+std::vector<TransactionRecord> Model::Transactions()
+{
+    std::vector<TransactionRecord> records;
+    for (const auto& record : ModelState::Get().Transactions)
+        records.push_back(*record);
+    return records;
+}
+
+std::vector<ChangeRecord> Model::UntransactedChanges() { return ModelState::Get().Untransacted; }
+
+std::vector<FamilyLoadRecord> Model::FamilyLoads() { return ModelState::Get().Loads; }
+
+void Model::ClearRecords()
+{
+    ModelState& state = ModelState::Get();
+    state.Transactions.clear();
+    state.Untransacted.clear();
+    state.Loads.clear();
+}
+
+void Model::SetTransactionsRefused(bool refused) { ModelState::Get().RefuseTransactions = refused; }
+
+void Model::FailNextFamilyLoad(const std::wstring& error) { ModelState::Get().NextLoadError = error; }
+
+} // namespace vorn::sim

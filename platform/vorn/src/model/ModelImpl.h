@@ -1,0 +1,415 @@
+#pragma once
+
+// The in-memory documents behind vorn::IDocument and vorn::sim::Model.
+//
+// Every change to a document goes through DocumentImpl::Change, which hands
+// the change's undo step to the open transaction, records it as a change
+// made outside a transaction, or (during setup and undo) drops it.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "vorn/Element.h"
+#include "vorn/Family.h"
+#include "vorn/Parameter.h"
+#include "vorn/Transaction.h"
+#include "vorn/sim/Model.h"
+
+namespace vorn::model {
+
+using sim::ChangeKind;
+using sim::ElementKind;
+using sim::ParameterValue;
+
+class DocumentImpl;
+class ParameterSet;
+class TransactionImpl;
+
+// Shortest text that reads back as exactly the same number.
+std::wstring NumberText(double value);
+std::wstring ValueText(const ParameterValue& value);
+
+class ParameterImpl final : public IParameter
+{
+public:
+    ParameterImpl(int definitionId, UniIdentity uid, ParameterValue value, bool valid);
+
+    int GetParameterDefinitionId() const override { return m_id; }
+    UniIdentity GetParameterDefinitionUid() const override { return m_uid; }
+    bool IsNumber() const override;
+    std::wstring GetValueAsString() const override;
+    double GetValueAsDouble() const override;
+    void SetValueAsString(const std::wstring& value) override;
+    void SetValueAsDouble(double value) override;
+    bool IsValid() const override { return m_valid; }
+    OwnerPtr<IParameter> Clone() const override;
+
+    const ParameterValue& Value() const { return m_value; }
+    // Raw assignment: no record, no undo.
+    void Assign(ParameterValue value, bool valid);
+    std::unique_ptr<ParameterImpl> Copy() const;
+
+    // The set that holds this parameter, so that writes through a borrowed
+    // pointer are document changes too; null for a handed-out copy.
+    ParameterSet* Owner = nullptr;
+
+private:
+    void Set(ParameterValue value);
+
+    int m_id;
+    UniIdentity m_uid;
+    ParameterValue m_value;
+    bool m_valid;
+};
+
+ParameterValue ValueOf(const IParameter& parameter);
+
+class ParameterSet final : public IElementParameters
+{
+public:
+    // A set with a null document lies outside any document (a family type not
+    // yet added to a family): its writes are no document changes.
+    ParameterSet(DocumentImpl* document, ElementId owner, ChangeKind writeKind, std::wstring ownerText);
+
+    OwnerPtr<IParameter> GetParameterById(int definitionId) const override;
+    OwnerPtr<IParameter> GetParameterByUid(const UniIdentity& definitionUid) const override;
+    bool SetParameter(const IParameter* parameter, bool addIfMissing) override;
+
+    ParameterImpl* FindById(int definitionId) const;
+    ParameterImpl* FindByUid(const UniIdentity& uid) const;
+    void Write(ParameterImpl& entry, ParameterValue value, bool valid);
+    // Setup: adds, or replaces the value of the parameter of that identity.
+    ParameterImpl* Put(std::unique_ptr<ParameterImpl> parameter);
+    const std::vector<std::unique_ptr<ParameterImpl>>& Entries() const { return m_entries; }
+    std::unique_ptr<ParameterSet> CopyInto(DocumentImpl* document, ElementId owner, ChangeKind writeKind,
+                                           std::wstring ownerText) const;
+    DocumentImpl* Document() const { return m_document; }
+
+private:
+    std::wstring Label(const ParameterImpl& entry) const;
+
+    DocumentImpl* m_document;
+    ElementId m_owner;
+    ChangeKind m_writeKind;
+    std::wstring m_ownerText;
+    std::vector<std::unique_ptr<ParameterImpl>> m_entries;
+};
+
+class ParameterDefinitionImpl final : public IParameterDefinition
+{
+public:
+    ParameterDefinitionImpl(UniIdentity uid, std::wstring code, std::wstring name, ParameterStorageType storage,
+                            UniIdentity unit, UniIdentity parameterType);
+
+    UniIdentity GetUid() const override { return m_uid; }
+    std::wstring GetStandardCode() const override { return m_code; }
+    std::wstring GetName() const override { return m_name; }
+    ParameterStorageType GetStorageType() const override { return m_storage; }
+    UniIdentity GetUnitUid() const override { return m_unit; }
+    UniIdentity GetParameterTypeUid() const override { return m_type; }
+
+private:
+    UniIdentity m_uid;
+    std::wstring m_code;
+    std::wstring m_name;
+    ParameterStorageType m_storage;
+    UniIdentity m_unit;
+    UniIdentity m_type;
+};
+
+class ParameterLibraryImpl final : public IParameterDefinitionLibrary
+{
+public:
+    ParameterLibraryImpl(DocumentImpl& document, int firstId);
+
+    int GetParameterDefinitionIdByCode(const std::wstring& standardCode) const override;
+    int GetParameterDefinitionIdByUid(const UniIdentity& uid) const override;
+    UniIdentity GetParameterDefinitionUidById(int definitionId) const override;
+    const IParameterDefinition* GetParameterDefinitionByUid(const UniIdentity& uid) const override;
+    bool AddParameterDefinition(OwnerPtr<IParameterDefinition> definition) override;
+
+    // The id of the code or identity, registering a definition when the
+    // library has none; negative when it cannot.
+    int EnsureCode(const std::wstring& code, bool text);
+    int EnsureUid(const UniIdentity& uid, bool text);
+    std::wstring CodeOf(const UniIdentity& uid) const;
+
+private:
+    DocumentImpl& m_document;
+    int m_nextId;
+    std::map<int, std::unique_ptr<IParameterDefinition>> m_byId;
+    std::map<UniIdentity, int> m_idByUid;
+    std::map<std::wstring, int> m_idByCode;
+};
+
+class ElementBase : public IElement
+{
+public:
+    ElementBase(DocumentImpl& document, ElementId id, ElementKind kind, const sim::ElementSpec& spec);
+    ~ElementBase() override;
+
+    ElementId GetElementId() const override { return m_id; }
+    IDocument* GetDocument() const override;
+    UniIdentity GetCategory() const override { return m_category; }
+    IElementParameters* GetElementParameters() const override;
+    IElementBasicInformation* GetBasicInformation() const override;
+    IElementStatus* GetStatus() const override;
+    void* QueryObject(const ClassTypeId& classType) const override;
+
+    ElementKind Kind() const { return m_kind; }
+    const std::wstring& Name() const { return m_name; }
+    ElementId TypeId() const { return m_typeId; }
+    bool Visible() const { return m_visible; }
+    bool HasOwnParameters() const { return m_hasParameters; }
+    ParameterSet& OwnParameters() const { return *m_parameters; }
+    const std::shared_ptr<void>& External() const { return m_external; }
+    DocumentImpl& Document() const { return m_document; }
+
+protected:
+    void* Offer(const ClassTypeId& asked, const ClassTypeId& offered, void* object) const
+    {
+        return asked == offered ? object : nullptr;
+    }
+
+private:
+    class Information final : public IElementBasicInformation
+    {
+    public:
+        explicit Information(ElementBase& element) : m_element(element) {}
+        IElement* GetType() const override;
+        std::wstring GetName() const override { return m_element.m_name; }
+
+    private:
+        ElementBase& m_element;
+    };
+
+    class Status final : public IElementStatus
+    {
+    public:
+        explicit Status(ElementBase& element) : m_element(element) {}
+        bool IsVisible() const override { return m_element.m_visible; }
+        void SetIsVisible(bool visible) override;
+
+    private:
+        ElementBase& m_element;
+    };
+
+    DocumentImpl& m_document;
+    ElementId m_id;
+    ElementKind m_kind;
+    UniIdentity m_category;
+    std::wstring m_name;
+    ElementId m_typeId;
+    bool m_hasParameters;
+    bool m_hasInformation;
+    bool m_hasStatus;
+    bool m_visible;
+    std::shared_ptr<void> m_external;
+    std::unique_ptr<ParameterSet> m_parameters;
+    mutable Information m_information;
+    mutable Status m_status;
+};
+
+class InstanceElement final : public ElementBase, public IInstance
+{
+public:
+    using ElementBase::ElementBase;
+    IElement* GetOwnerElement() const override { return const_cast<InstanceElement*>(this); }
+    void* QueryObject(const ClassTypeId& classType) const override;
+};
+
+class TypeElement final : public ElementBase, public IGenericType
+{
+public:
+    using ElementBase::ElementBase;
+    IElement* GetOwnerElement() const override { return const_cast<TypeElement*>(this); }
+    void* QueryObject(const ClassTypeId& classType) const override;
+};
+
+class GenericElement final : public ElementBase, public IGenericElement
+{
+public:
+    using ElementBase::ElementBase;
+    IElement* GetOwnerElement() const override { return const_cast<GenericElement*>(this); }
+    void* GetExternalObject() const override { return External().get(); }
+    void* QueryObject(const ClassTypeId& classType) const override;
+};
+
+class LinkElement final : public ElementBase, public ILinkDocumentElement
+{
+public:
+    LinkElement(DocumentImpl& document, ElementId id, ElementKind kind, const sim::ElementSpec& spec);
+    IElementStatus* GetStatus() const override { return ElementBase::GetStatus(); }
+    std::vector<ElementId> GetLinkedElementIds() const override { return m_linked; }
+    void* QueryObject(const ClassTypeId& classType) const override;
+
+private:
+    std::vector<ElementId> m_linked;
+};
+
+class FamilyTypeImpl final : public IFamilyType
+{
+public:
+    FamilyTypeImpl(std::wstring name, std::unique_ptr<ParameterSet> parameters);
+
+    std::wstring GetName() const override { return m_name; }
+    IParameter* GetParameterById(int definitionId) const override;
+    bool SetParameter(IDocument* document, const IParameter* parameter) override;
+
+    ParameterSet& Parameters() const { return *m_parameters; }
+
+private:
+    std::wstring m_name;
+    std::unique_ptr<ParameterSet> m_parameters;
+};
+
+class FamilyElement final : public ElementBase, public IFamily
+{
+public:
+    FamilyElement(DocumentImpl& document, ElementId id, const std::wstring& name);
+
+    ElementId GetElementId() const override { return ElementBase::GetElementId(); }
+    std::wstring GetName() const override { return Name(); }
+    std::vector<IFamilyType*> GetFamilyTypes() const override;
+    IFamilyType* GetFamilyTypeByName(const std::wstring& name) const override;
+    bool AddFamilyType(const IFamilyType* familyType) override;
+    IElement* GetInstanceTypeByName(const std::wstring& name) const override;
+    IElement* CreateInstanceType(const std::wstring& name) override;
+
+    FamilyTypeImpl* FindType(const std::wstring& name) const;
+    // A parameter set for a type of this family.
+    std::unique_ptr<ParameterSet> NewTypeParameters(const std::wstring& typeName);
+    // Setup and loading: no record.
+    void PutType(std::unique_ptr<FamilyTypeImpl> type);
+
+private:
+    std::vector<std::unique_ptr<FamilyTypeImpl>> m_types;
+    std::map<std::wstring, ElementId> m_instanceTypes;
+};
+
+// The type element of a family type: its parameter set is the family type's.
+class InstanceTypeElement final : public ElementBase, public IGenericType
+{
+public:
+    InstanceTypeElement(DocumentImpl& document, ElementId id, const std::wstring& name, ElementId family);
+
+    IElement* GetOwnerElement() const override { return const_cast<InstanceTypeElement*>(this); }
+    IElementParameters* GetElementParameters() const override;
+    void* QueryObject(const ClassTypeId& classType) const override;
+
+    // The family type it stands for, looked up each time, so a family type or
+    // family that is gone gives none.
+    FamilyTypeImpl* FamilyType() const;
+
+private:
+    ElementId m_family;
+};
+
+class DocumentImpl final : public IDocument
+{
+public:
+    DocumentImpl(std::wstring name, int serial);
+    ~DocumentImpl() override;
+
+    std::wstring GetName() const override { return m_name; }
+    IElement* GetElement(const ElementId& id) const override;
+    std::vector<IElement*> GetAllElements() const override;
+
+    ParameterLibraryImpl& Library() { return m_library; }
+    const ParameterLibraryImpl& Library() const { return m_library; }
+    ElementBase* Find(ElementId id) const;
+    const std::vector<std::unique_ptr<ElementBase>>& Elements() const { return m_elements; }
+
+    // A chosen id when it is free and usable, else the next free one.
+    std::optional<ElementId> TakeId(const std::optional<int64_t>& chosen);
+    ElementBase* Insert(std::unique_ptr<ElementBase> element, ChangeKind kind, const std::wstring& what,
+                        std::function<void()> alsoUndo = {});
+    bool Remove(ElementId id);
+
+    // One change: kept with the open transaction's undo step, or recorded.
+    void Change(ChangeKind kind, ElementId element, const std::wstring& what, std::function<void()> undo);
+
+    TransactionImpl* OpenTransaction = nullptr;
+    bool Undoing = false;
+
+private:
+    std::unique_ptr<ElementBase> Detach(ElementId id, std::size_t* index);
+    void Reattach(std::unique_ptr<ElementBase> element, std::size_t index);
+
+    std::wstring m_name;
+    ParameterLibraryImpl m_library;
+    std::vector<std::unique_ptr<ElementBase>> m_elements;
+    std::unordered_map<int64_t, ElementBase*> m_byId;
+    int64_t m_nextId = 1;
+};
+
+class TransactionImpl final : public IUserTransaction
+{
+public:
+    TransactionImpl(DocumentImpl& document, std::wstring name, std::shared_ptr<sim::TransactionRecord> record);
+    ~TransactionImpl() override;
+
+    std::wstring GetName() const override { return m_name; }
+    bool Commit() override;
+
+    void Add(const sim::ChangeRecord& change, std::function<void()> undo);
+    // Its document is going away: nothing left to keep or undo.
+    void Abandon();
+
+private:
+    DocumentImpl* m_document;
+    std::wstring m_name;
+    std::shared_ptr<sim::TransactionRecord> m_record;
+    std::vector<std::function<void()>> m_undo;
+    bool m_open = true;
+};
+
+struct ModelState
+{
+    std::vector<std::unique_ptr<DocumentImpl>> Documents;
+    DocumentImpl* Current = nullptr;
+    std::vector<std::shared_ptr<sim::TransactionRecord>> Transactions;
+    std::vector<sim::ChangeRecord> Untransacted;
+    std::vector<sim::FamilyLoadRecord> Loads;
+    bool RefuseTransactions = false;
+    std::optional<std::wstring> NextLoadError;
+    int SetupDepth = 0;
+    int NextSerial = 1;
+
+    static ModelState& Get();
+    // The stand-in's document behind the pointer, or null.
+    DocumentImpl* Live(const IDocument* document) const;
+};
+
+// Changes made while one lives are setup: neither recorded nor undone.
+class SetupScope
+{
+public:
+    SetupScope() { ++ModelState::Get().SetupDepth; }
+    ~SetupScope() { --ModelState::Get().SetupDepth; }
+    SetupScope(const SetupScope&) = delete;
+    SetupScope& operator=(const SetupScope&) = delete;
+};
+
+// A parameter of a spec resolved against a document's library; null when
+// it names neither a code nor an identity.
+std::unique_ptr<ParameterImpl> ResolveParameter(DocumentImpl& document, const sim::ParameterSpec& spec);
+
+// A family with the given types; null when the name is empty or taken, or a
+// type name is empty or repeated.
+FamilyElement* MakeFamily(DocumentImpl& document, const std::wstring& name,
+                          std::vector<std::pair<std::wstring, std::vector<std::unique_ptr<ParameterImpl>>>> types,
+                          ChangeKind kind);
+
+// A text usable as a name: not empty, bounded, no control characters.
+bool IsUsableName(const std::wstring& name);
+
+void Emit(const std::string& line);
+
+} // namespace vorn::model

@@ -1,0 +1,406 @@
+#include <charconv>
+#include <cmath>
+
+#include "ModelImpl.h"
+#include "vorn/StringUtil.h"
+
+namespace vorn {
+
+namespace model {
+
+std::wstring NumberText(double value)
+{
+    // std::to_chars without a precision gives the shortest exact text and
+    // ignores the process locale.
+    char buffer[64];
+    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::wstring(buffer, result.ptr);
+}
+
+std::wstring ValueText(const ParameterValue& value)
+{
+    if (const double* number = std::get_if<double>(&value))
+        return NumberText(*number);
+    return L"\"" + std::get<std::wstring>(value) + L"\"";
+}
+
+ParameterImpl::ParameterImpl(int definitionId, UniIdentity uid, ParameterValue value, bool valid)
+    : m_id(definitionId), m_uid(std::move(uid)), m_value(std::move(value)), m_valid(valid)
+{
+}
+
+bool ParameterImpl::IsNumber() const { return std::holds_alternative<double>(m_value); }
+
+std::wstring ParameterImpl::GetValueAsString() const
+{
+    if (const double* number = std::get_if<double>(&m_value))
+        return NumberText(*number);
+    return std::get<std::wstring>(m_value);
+}
+
+double ParameterImpl::GetValueAsDouble() const
+{
+    // A typed host gives no number for a text value.
+    if (const double* number = std::get_if<double>(&m_value))
+        return *number;
+    return 0.0;
+}
+
+void ParameterImpl::SetValueAsString(const std::wstring& value) { Set(value); }
+void ParameterImpl::SetValueAsDouble(double value) { Set(value); }
+
+void ParameterImpl::Set(ParameterValue value)
+{
+    if (Owner)
+        Owner->Write(*this, std::move(value), true);
+    else
+        Assign(std::move(value), true);
+}
+
+void ParameterImpl::Assign(ParameterValue value, bool valid)
+{
+    m_value = std::move(value);
+    m_valid = valid;
+}
+
+std::unique_ptr<ParameterImpl> ParameterImpl::Copy() const
+{
+    return std::make_unique<ParameterImpl>(m_id, m_uid, m_value, m_valid);
+}
+
+OwnerPtr<IParameter> ParameterImpl::Clone() const { return Copy(); }
+
+ParameterValue ValueOf(const IParameter& parameter)
+{
+    if (const auto* own = dynamic_cast<const ParameterImpl*>(&parameter))
+        return own->Value();
+    if (parameter.IsNumber())
+        return parameter.GetValueAsDouble();
+    return parameter.GetValueAsString();
+}
+
+ParameterSet::ParameterSet(DocumentImpl* document, ElementId owner, ChangeKind writeKind, std::wstring ownerText)
+    : m_document(document), m_owner(owner), m_writeKind(writeKind), m_ownerText(std::move(ownerText))
+{
+}
+
+ParameterImpl* ParameterSet::FindById(int definitionId) const
+{
+    if (definitionId < 0)
+        return nullptr;
+    for (const auto& entry : m_entries)
+        if (entry->GetParameterDefinitionId() == definitionId)
+            return entry.get();
+    return nullptr;
+}
+
+ParameterImpl* ParameterSet::FindByUid(const UniIdentity& uid) const
+{
+    if (!uid.IsValid())
+        return nullptr;
+    for (const auto& entry : m_entries)
+        if (entry->GetParameterDefinitionUid() == uid)
+            return entry.get();
+    return nullptr;
+}
+
+OwnerPtr<IParameter> ParameterSet::GetParameterById(int definitionId) const
+{
+    const ParameterImpl* entry = FindById(definitionId);
+    return entry ? entry->Clone() : OwnerPtr<IParameter>();
+}
+
+OwnerPtr<IParameter> ParameterSet::GetParameterByUid(const UniIdentity& definitionUid) const
+{
+    const ParameterImpl* entry = FindByUid(definitionUid);
+    return entry ? entry->Clone() : OwnerPtr<IParameter>();
+}
+
+std::wstring ParameterSet::Label(const ParameterImpl& entry) const
+{
+    if (m_document)
+    {
+        const std::wstring code = m_document->Library().CodeOf(entry.GetParameterDefinitionUid());
+        if (!code.empty())
+            return code;
+    }
+    return entry.GetParameterDefinitionUid().GetName();
+}
+
+void ParameterSet::Write(ParameterImpl& entry, ParameterValue value, bool valid)
+{
+    ParameterValue old = entry.Value();
+    const bool oldValid = entry.IsValid();
+    const std::wstring text = ValueText(value);
+    entry.Assign(std::move(value), valid);
+    if (!m_document)
+        return;
+    m_document->Change(m_writeKind, m_owner, L"parameter " + Label(entry) + L" of " + m_ownerText + L" = " + text,
+                       [target = &entry, old = std::move(old), oldValid]() { target->Assign(old, oldValid); });
+}
+
+bool ParameterSet::SetParameter(const IParameter* parameter, bool addIfMissing)
+{
+    if (!parameter)
+        return false;
+    const UniIdentity uid = parameter->GetParameterDefinitionUid();
+    const int id = parameter->GetParameterDefinitionId();
+    if (ParameterImpl* entry = FindByUid(uid))
+    {
+        // A parameter whose id does not match comes from another document's
+        // library.
+        if (entry->GetParameterDefinitionId() != id)
+            return false;
+        if (entry != parameter)
+            Write(*entry, ValueOf(*parameter), parameter->IsValid());
+        return true;
+    }
+    if (!addIfMissing || !uid.IsValid() || id < 0)
+        return false;
+    if (m_document && m_document->Library().GetParameterDefinitionIdByUid(uid) != id)
+        return false;
+
+    auto added = std::make_unique<ParameterImpl>(id, uid, ValueOf(*parameter), parameter->IsValid());
+    added->Owner = this;
+    ParameterImpl* raw = added.get();
+    m_entries.push_back(std::move(added));
+    if (m_document)
+        m_document->Change(m_writeKind, m_owner,
+                           L"parameter " + Label(*raw) + L" added to " + m_ownerText + L" = " + ValueText(raw->Value()),
+                           [this, raw]() {
+                               for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
+                                   if (it->get() == raw)
+                                   {
+                                       m_entries.erase(it);
+                                       break;
+                                   }
+                           });
+    return true;
+}
+
+ParameterImpl* ParameterSet::Put(std::unique_ptr<ParameterImpl> parameter)
+{
+    if (ParameterImpl* entry = FindByUid(parameter->GetParameterDefinitionUid()))
+    {
+        entry->Assign(parameter->Value(), parameter->IsValid());
+        return entry;
+    }
+    parameter->Owner = this;
+    m_entries.push_back(std::move(parameter));
+    return m_entries.back().get();
+}
+
+std::unique_ptr<ParameterSet> ParameterSet::CopyInto(DocumentImpl* document, ElementId owner, ChangeKind writeKind,
+                                                     std::wstring ownerText) const
+{
+    auto copy = std::make_unique<ParameterSet>(document, owner, writeKind, std::move(ownerText));
+    for (const auto& entry : m_entries)
+        copy->Put(entry->Copy());
+    return copy;
+}
+
+ParameterDefinitionImpl::ParameterDefinitionImpl(UniIdentity uid, std::wstring code, std::wstring name,
+                                                 ParameterStorageType storage, UniIdentity unit,
+                                                 UniIdentity parameterType)
+    : m_uid(std::move(uid)), m_code(std::move(code)), m_name(std::move(name)), m_storage(storage),
+      m_unit(std::move(unit)), m_type(std::move(parameterType))
+{
+}
+
+namespace {
+
+std::unique_ptr<ParameterDefinitionImpl> CopyDefinition(const IParameterDefinition& d)
+{
+    return std::make_unique<ParameterDefinitionImpl>(d.GetUid(), d.GetStandardCode(), d.GetName(), d.GetStorageType(),
+                                                     d.GetUnitUid(), d.GetParameterTypeUid());
+}
+
+// Leaked on purpose: handed out as plain pointers for the whole process.
+const IParameterDefinition* MakeBuiltIn(const wchar_t* key, const wchar_t* name)
+{
+    return new ParameterDefinitionImpl(UniIdentity::Create(std::wstring(L"BuiltInParameter:") + key), L"", name,
+                                       ParameterStorageType::Double, GetUnitUid_None(), GetParameterTypeId_Float());
+}
+
+const IParameterDefinition* const* BuiltIns()
+{
+    static const IParameterDefinition* const all[] = {
+        GetParamDef_RectSectionWidthBuiltInParameter(),
+        GetParamDef_RectSectionHeightBuiltInParameter(),
+        GetParamDef_CoreThicknessBuiltInParameter(),
+        GetParamDef_FloorCoreThicknessBuiltInParameter(),
+        nullptr,
+    };
+    return all;
+}
+
+} // namespace
+
+ParameterLibraryImpl::ParameterLibraryImpl(DocumentImpl& document, int firstId)
+    : m_document(document), m_nextId(firstId)
+{
+    for (const IParameterDefinition* const* d = BuiltIns(); *d; ++d)
+    {
+        const int id = m_nextId++;
+        m_idByUid[(*d)->GetUid()] = id;
+        m_byId[id] = CopyDefinition(**d);
+    }
+}
+
+int ParameterLibraryImpl::GetParameterDefinitionIdByCode(const std::wstring& standardCode) const
+{
+    const auto it = m_idByCode.find(standardCode);
+    return it == m_idByCode.end() ? -1 : it->second;
+}
+
+int ParameterLibraryImpl::GetParameterDefinitionIdByUid(const UniIdentity& uid) const
+{
+    const auto it = m_idByUid.find(uid);
+    return it == m_idByUid.end() ? -1 : it->second;
+}
+
+UniIdentity ParameterLibraryImpl::GetParameterDefinitionUidById(int definitionId) const
+{
+    const auto it = m_byId.find(definitionId);
+    return it == m_byId.end() ? UniIdentity() : it->second->GetUid();
+}
+
+const IParameterDefinition* ParameterLibraryImpl::GetParameterDefinitionByUid(const UniIdentity& uid) const
+{
+    const int id = GetParameterDefinitionIdByUid(uid);
+    const auto it = m_byId.find(id);
+    return it == m_byId.end() ? nullptr : it->second.get();
+}
+
+std::wstring ParameterLibraryImpl::CodeOf(const UniIdentity& uid) const
+{
+    const IParameterDefinition* definition = GetParameterDefinitionByUid(uid);
+    return definition ? definition->GetStandardCode() : std::wstring();
+}
+
+bool ParameterLibraryImpl::AddParameterDefinition(OwnerPtr<IParameterDefinition> definition)
+{
+    if (!definition)
+        return false;
+    const UniIdentity uid = definition->GetUid();
+    const std::wstring code = definition->GetStandardCode();
+    if (!uid.IsValid() || m_idByUid.count(uid) || (!code.empty() && m_idByCode.count(code)))
+        return false;
+    const int id = m_nextId++;
+    m_idByUid[uid] = id;
+    if (!code.empty())
+        m_idByCode[code] = id;
+    m_byId[id] = std::move(definition);
+    m_document.Change(ChangeKind::ParameterDefinitionAdded, ElementId::InvalidID,
+                      L"parameter definition " + (code.empty() ? uid.GetName() : code) + L" added",
+                      [this, id, uid, code]() {
+                          m_byId.erase(id);
+                          m_idByUid.erase(uid);
+                          if (!code.empty())
+                              m_idByCode.erase(code);
+                      });
+    return true;
+}
+
+int ParameterLibraryImpl::EnsureCode(const std::wstring& code, bool text)
+{
+    const int known = GetParameterDefinitionIdByCode(code);
+    if (known >= 0)
+        return known;
+    OwnerPtr<IParameterDefinition> definition = IParameterDefinition::CreateStandardCodeParameterDefinition(
+        code, L"", text ? ParameterStorageType::String : ParameterStorageType::Double, GetUnitUid_None(),
+        text ? GetParameterTypeId_Text() : GetParameterTypeId_Float());
+    if (!definition || !AddParameterDefinition(std::move(definition)))
+        return -1;
+    return GetParameterDefinitionIdByCode(code);
+}
+
+int ParameterLibraryImpl::EnsureUid(const UniIdentity& uid, bool text)
+{
+    const int known = GetParameterDefinitionIdByUid(uid);
+    if (known >= 0 || !uid.IsValid())
+        return known;
+    auto definition = std::make_unique<ParameterDefinitionImpl>(
+        uid, L"", uid.GetName(), text ? ParameterStorageType::String : ParameterStorageType::Double,
+        GetUnitUid_None(), text ? GetParameterTypeId_Text() : GetParameterTypeId_Float());
+    if (!AddParameterDefinition(std::move(definition)))
+        return -1;
+    return GetParameterDefinitionIdByUid(uid);
+}
+
+std::unique_ptr<ParameterImpl> ResolveParameter(DocumentImpl& document, const sim::ParameterSpec& spec)
+{
+    const bool text = std::holds_alternative<std::wstring>(spec.Value);
+    ParameterLibraryImpl& library = document.Library();
+    int id = -1;
+    if (!spec.Code.empty())
+        id = library.EnsureCode(spec.Code, text);
+    else if (spec.Uid.IsValid())
+        id = library.EnsureUid(spec.Uid, text);
+    if (id < 0)
+        return nullptr;
+    return std::make_unique<ParameterImpl>(id, library.GetParameterDefinitionUidById(id), spec.Value, spec.Valid);
+}
+
+} // namespace model
+
+bool IParameter::IsValidParameter(const OwnerPtr<IParameter>& parameter)
+{
+    return parameter && parameter->IsValid();
+}
+
+OwnerPtr<IParameterDefinition> IParameterDefinition::CreateStandardCodeParameterDefinition(
+    const std::wstring& standardCode, const std::wstring& name, ParameterStorageType storageType,
+    const UniIdentity& unitUid, const UniIdentity& parameterTypeUid)
+{
+    if (standardCode.empty())
+        return OwnerPtr<IParameterDefinition>();
+    // The identity follows from the code, so two definitions of one code are
+    // one definition to every library.
+    return std::make_unique<model::ParameterDefinitionImpl>(UniIdentity::Create(L"StandardCode:" + standardCode),
+                                                            standardCode, name, storageType, unitUid,
+                                                            parameterTypeUid);
+}
+
+IParameterDefinitionLibrary* IParameterDefinitionLibrary::Get(const IDocument* document)
+{
+    model::DocumentImpl* live = model::ModelState::Get().Live(document);
+    return live ? &live->Library() : nullptr;
+}
+
+const IParameterDefinition* GetParamDef_RectSectionWidthBuiltInParameter()
+{
+    static const IParameterDefinition* const definition = model::MakeBuiltIn(L"RectSectionWidth", L"截面宽度");
+    return definition;
+}
+
+const IParameterDefinition* GetParamDef_RectSectionHeightBuiltInParameter()
+{
+    static const IParameterDefinition* const definition = model::MakeBuiltIn(L"RectSectionHeight", L"截面高度");
+    return definition;
+}
+
+const IParameterDefinition* GetParamDef_CoreThicknessBuiltInParameter()
+{
+    static const IParameterDefinition* const definition = model::MakeBuiltIn(L"CoreThickness", L"核心层厚度");
+    return definition;
+}
+
+const IParameterDefinition* GetParamDef_FloorCoreThicknessBuiltInParameter()
+{
+    static const IParameterDefinition* const definition = model::MakeBuiltIn(L"FloorCoreThickness", L"楼板核心层厚度");
+    return definition;
+}
+
+UniIdentity GetParameterTypeId_YesNo() { return UniIdentity::Create(L"ParameterType:YesNo"); }
+UniIdentity GetParameterTypeId_Number() { return UniIdentity::Create(L"ParameterType:Number"); }
+UniIdentity GetParameterTypeId_Float() { return UniIdentity::Create(L"ParameterType:Float"); }
+UniIdentity GetParameterTypeId_Text() { return UniIdentity::Create(L"ParameterType:Text"); }
+UniIdentity GetParameterTypeId_ValueList() { return UniIdentity::Create(L"ParameterType:ValueList"); }
+UniIdentity GetParameterTypeId_StandardCodeReference()
+{
+    return UniIdentity::Create(L"ParameterType:StandardCodeReference");
+}
+UniIdentity GetUnitUid_None() { return UniIdentity::Create(L"Unit:None"); }
+
+} // namespace vorn

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Sets up, builds, and runs every test: once as built, once under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh"
+jobs=$(nproc)
+
+"$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+"$root/scripts/build.sh" "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON -DKV_BUILD_BENCH=OFF
+
+# The fuzz targets need clang's libFuzzer; they are a project of their own.
+if [[ ! -f "$root/build-fuzz/build.ninja" ]]; then
+  cmake -S "$root/fuzz" -B "$root/build-fuzz" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+fi
+cmake --build "$root/build-fuzz" --parallel "$jobs"
+
+echo "== tests"
+ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
+echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+ctest --test-dir "$root/build-sanitize" --output-on-failure -j "$jobs"
+echo "== fuzzing, briefly"
+for target in geometry parameter_text; do
+  corpus="$root/build-fuzz/corpus-$target"
+  mkdir -p "$corpus"
+  "$root/build-fuzz/${target}_fuzz" "$corpus" "$root/fuzz/corpus/$target" -dict="$root/fuzz/$target.dict" \
+    -max_total_time="${KV_FUZZ_SECONDS:-20}" -print_final_stats=0 2>"$root/build-fuzz/$target.log" \
+    || { tail -n 40 "$root/build-fuzz/$target.log"; exit 1; }
+  echo "fuzz $target: no crash"
+done

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include "CollabFixture.h"
+#include "Convertor/KvCollabrationFamilyTables.h"
+#include "Convertor/KvCollabrationStringUtils.h"
+#include "KvCollabrationDocConvertorMapDatas.h"
+#include "wyd/CollaborationProject.h"
+#include "wyd/sim/Platform.h"
+
+namespace {
+
+using kv::KvCollabrationDocConvertorMapDatas;
+using vorn::ElementId;
+
+KvCollabrationDocConvertorMapDatas& Tables()
+{
+    return KvCollabrationDocConvertorMapDatas::GetInstance();
+}
+
+struct NumberCase
+{
+    const wchar_t* Text;
+    double Double;
+    int64_t Int64;
+};
+
+class NumberTextTest : public ::testing::TestWithParam<NumberCase>
+{
+};
+
+TEST_P(NumberTextTest, ReadsTheLeadingNumberOfTheTrimmedText)
+{
+    EXPECT_EQ(kv::StringToDouble(GetParam().Text), GetParam().Double);
+    EXPECT_EQ(kv::StringToInt64(GetParam().Text), GetParam().Int64);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, NumberTextTest,
+                         ::testing::Values(NumberCase{L" 3.5 ", 3.5, 3}, NumberCase{L"1e3", 1000.0, 1},
+                                           NumberCase{L"12abc", 12.0, 12}, NumberCase{L"abc", 0.0, 0},
+                                           NumberCase{L"", 0.0, 0}, NumberCase{L"   ", 0.0, 0},
+                                           NumberCase{L"  42", 42.0, 42}, NumberCase{L"-7", -7.0, -7},
+                                           NumberCase{L"4.9", 4.9, 4}, NumberCase{L"x1", 0.0, 0},
+                                           NumberCase{L"+200.5", 200.5, 200}, NumberCase{L"\t-0.25\n", -0.25, 0},
+                                           NumberCase{L"9223372036854775807", 9223372036854775807.0,
+                                                      INT64_C(9223372036854775807)}));
+
+struct GradeCase
+{
+    const wchar_t* Code;
+    kv::ConcreteStrengthGradeType Grade;
+};
+
+class GradeTableTest : public ::testing::TestWithParam<GradeCase>
+{
+};
+
+TEST_P(GradeTableTest, OnlyExactCodesMatch)
+{
+    EXPECT_EQ(Tables().GetConcreteGradeByCollabrationString(GetParam().Code), GetParam().Grade);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, GradeTableTest,
+                         ::testing::Values(GradeCase{L"18501500", kv::CSG_C15}, GradeCase{L"18502000", kv::CSG_C20},
+                                           GradeCase{L"18505500", kv::CSG_C55}, GradeCase{L"18508000", kv::CSG_C80},
+                                           GradeCase{L"18503000", kv::CSG_C30}, GradeCase{L"", kv::CSG_C30},
+                                           GradeCase{L"18501500 ", kv::CSG_C30}, GradeCase{L"1850150", kv::CSG_C30},
+                                           GradeCase{L"18508500", kv::CSG_C30}));
+
+TEST(GradeTableTest, EveryStepOf500IsTheNextGrade)
+{
+    for (int grade = 1; grade <= 14; ++grade)
+    {
+        const std::wstring code = std::to_wstring(18501000 + 500 * grade);
+        EXPECT_EQ(Tables().GetConcreteGradeByCollabrationString(code), grade);
+    }
+}
+
+TEST(LevelMapTest, EmptyOrUnknownKeysGiveMinusOneAndTheLastMarkWins)
+{
+    Tables().MarkCollabrationLevelToCurLevel(L"", ElementId::Create(5));
+    EXPECT_EQ(Tables().GetElementIdByCollabrationLevel(L""), ElementId::Create(-1));
+    EXPECT_NE(Tables().GetElementIdByCollabrationLevel(L"never"), ElementId::InvalidID);
+    EXPECT_EQ(Tables().GetElementIdByCollabrationLevel(L"never"), ElementId::Create(-1));
+
+    Tables().MarkCollabrationLevelToCurLevel(L"F1", ElementId::Create(10));
+    Tables().MarkCollabrationLevelToCurLevel(L"F1", ElementId::Create(11));
+    EXPECT_EQ(Tables().GetElementIdByCollabrationLevel(L"F1"), ElementId::Create(11));
+}
+
+TEST(HostElementMapTest, UnrecordedIdsGiveInvalidIdAndClearingKeepsTheLevels)
+{
+    Tables().MarkCollabrationLevelToCurLevel(L"F2", ElementId::Create(20));
+    EXPECT_EQ(Tables().GetHoleParentElementId(ElementId::Create(7)), ElementId::InvalidID);
+    Tables().SetParentElementIds(ElementId::Create(7), ElementId::Create(100));
+    Tables().SetParentElementIds(ElementId::Create(7), ElementId::Create(101));
+    Tables().SetParentElementIds(ElementId::Create(-3), ElementId::Create(102));
+    EXPECT_EQ(Tables().GetHoleParentElementId(ElementId::Create(7)), ElementId::Create(101));
+    EXPECT_EQ(Tables().GetParentElementIds().size(), 2u);
+    EXPECT_EQ(Tables().GetParentElementIds().begin()->first, ElementId::Create(-3));
+
+    Tables().GetParentElementIds().clear();
+    EXPECT_EQ(Tables().GetHoleParentElementId(ElementId::Create(7)), ElementId::InvalidID);
+    EXPECT_EQ(Tables().GetElementIdByCollabrationLevel(L"F2"), ElementId::Create(20));
+}
+
+TEST(DatasetRecordMapTest, TheLastRecordForAnIdWins)
+{
+    Tables().ClearDatasetInfoMap();
+    auto first = std::make_shared<wyd::DatasetInfo>();
+    first->Id = "数据集-1";
+    first->Name = L"first";
+    auto second = std::make_shared<wyd::DatasetInfo>(*first);
+    second->Name = L"second";
+    Tables().AddDatasetInfoToMap(first);
+    Tables().AddDatasetInfoToMap(second);
+    ASSERT_EQ(Tables().GetDatasetInfoMap().size(), 1u);
+    ASSERT_NE(Tables().FindDatasetInfo(L"数据集-1"), nullptr);
+    EXPECT_EQ(Tables().FindDatasetInfo(L"数据集-1")->Name, L"second");
+    EXPECT_EQ(Tables().FindDatasetInfo(L"数据集-2"), nullptr);
+    Tables().ClearDatasetInfoMap();
+    EXPECT_EQ(Tables().FindDatasetInfo(L"数据集-1"), nullptr);
+}
+
+class ProjectNameTest : public kvtest::CollabFixture
+{
+};
+
+TEST_F(ProjectNameTest, AProjectThatCannotBeLoadedKeepsTheEarlierName)
+{
+    kvtest::UseAccount(L"zhao.liu", L"pw", R"([{"id":"P1","name":"一号楼"},{"id":"P2","name":"二号楼"}])",
+                       R"([{"project":"P1"},{"project":"P2","open":false}])");
+    ASSERT_TRUE(kvtest::LogInDirectly(L"zhao.liu", L"pw"));
+    Tables().SetProjectName(L"P1");
+    EXPECT_EQ(Tables().GetProjectName(), L"一号楼");
+    Tables().SetProjectName(L"P2");
+    Tables().SetProjectName(L"nope");
+    EXPECT_EQ(Tables().GetProjectName(), L"一号楼");
+    const auto warnings = vorn::sim::Host::DebugWarnings();
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_EQ(warnings[0].Message, L"pProject为空");
+    EXPECT_EQ(warnings[0].Function, "kv::KvCollabrationDocConvertorMapDatas::SetProjectName");
+}
+
+TEST(FamilyNameMapTest, HoldsTheEighteenNamesAsWritten)
+{
+    const auto& map = kv::FamilyNameMap;
+    EXPECT_EQ(map.size(), 18u);
+    EXPECT_EQ(map.at(L"矩形梁"), L"现浇混凝土矩形梁");
+    EXPECT_EQ(map.at(L"混凝土T型柱"), L"T型柱");
+    EXPECT_EQ(map.at(L"混凝土Z型柱"), L"Z型柱");
+    EXPECT_EQ(map.at(L"人防门框墙"), L"基本其他墙");
+    EXPECT_EQ(map.at(L"挡土墙"), L"基本其他墙");
+    EXPECT_EQ(map.count(L"异形柱"), 0u);
+}
+
+} // namespace

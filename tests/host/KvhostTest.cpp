@@ -1,0 +1,341 @@
+// The kvhost program as a user runs it: a subprocess that loads the real
+// add-in. It inherits this process's environment, so its settings and key
+// go to the test's temporary home.
+
+#include <memory>
+#include <ostream>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "TestHome.h"
+#include "wyd/sim/Platform.h"
+
+namespace {
+
+const QString kUser = QStringLiteral("tester");
+const QString kPassword = QStringLiteral("Kv-pass 7");
+const QString kLoggedIn = QStringLiteral("notification (type 1) 登录协同平台成功!");
+const QString kRvo = QStringLiteral("kvCollabrationRvoCmd");
+const QString kOpen = QStringLiteral("kvCollabrationOpenCmd");
+
+struct Result
+{
+    int Status = -1; // -1: crashed or did not finish
+    QString Out;
+    QString Err;
+
+    std::string Both() const { return ("stdout:\n" + Out + "\nstderr:\n" + Err).toStdString(); }
+    QStringList OutLines() const { return Out.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
+};
+
+Result Kvhost(const QStringList& arguments, const QByteArray& input = {})
+{
+    QProcess process;
+    process.start(QStringLiteral(KVHOST_BIN), arguments);
+    if (!process.waitForStarted())
+    {
+        ADD_FAILURE() << "cannot start " << KVHOST_BIN;
+        return {};
+    }
+    process.write(input);
+    process.closeWriteChannel();
+    Result run;
+    if (!process.waitForFinished(120000))
+    {
+        process.kill();
+        process.waitForFinished();
+        ADD_FAILURE() << "kvhost did not finish: " << arguments.join(QLatin1Char(' ')).toStdString();
+    }
+    else if (process.exitStatus() == QProcess::NormalExit)
+        run.Status = process.exitCode();
+    run.Out = QString::fromUtf8(process.readAllStandardOutput());
+    run.Err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QString StoreJson(const std::wstring& password)
+{
+    const std::string entry = wyd::sim::Platform::MakePasswordEntry(password, 1000);
+    EXPECT_FALSE(entry.empty());
+    nlohmann::json store = {
+        {"version", 1}, {"accounts", {{{"user", kUser.toStdString()}, {"password", nlohmann::json::parse(entry)}}}}};
+    return QString::fromStdString(store.dump());
+}
+
+class KvhostTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = std::make_unique<QTemporaryDir>();
+        ASSERT_TRUE(s_dir->isValid());
+        Write(QStringLiteral("store.json"), StoreJson(kPassword.toStdWString()));
+        Write(QStringLiteral("broken.json"), QStringLiteral("{\"version\": 1, "));
+    }
+
+    static void TearDownTestSuite() { s_dir.reset(); }
+
+    void SetUp() override
+    {
+        // Every run starts without a remembered login.
+        QDir(kvtest::TestHome() + QStringLiteral("/.config/Veltor")).removeRecursively();
+    }
+
+    static QString Path(const QString& name) { return s_dir->filePath(name); }
+
+    static QString Write(const QString& name, const QString& text)
+    {
+        QFile file(Path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.toUtf8());
+        return file.fileName();
+    }
+
+    static QString Answers(const QString& steps, const QString& extra = {})
+    {
+        return Write(QStringLiteral("answers.json"), QStringLiteral("{\"steps\": %1%2}").arg(steps, extra));
+    }
+
+    static QString LoginSteps(const QString& password)
+    {
+        return QStringLiteral(R"([{"dialog": "KvCollaborationLoginForm", "actions": [
+            {"type": {"lineEdit_account": "%1", "lineEdit_password": "%2"}}, {"press": "pushButton_Ok"}]}])")
+            .arg(kUser, password);
+    }
+
+    static Result RunCommands(const QStringList& ids, const QString& answers = {})
+    {
+        QStringList arguments{QStringLiteral("run")};
+        arguments << ids << QStringLiteral("--store") << Path(QStringLiteral("store.json"));
+        if (!answers.isEmpty())
+            arguments << QStringLiteral("--answers") << answers;
+        return Kvhost(arguments);
+    }
+
+    static std::unique_ptr<QTemporaryDir> s_dir;
+};
+
+std::unique_ptr<QTemporaryDir> KvhostTest::s_dir;
+
+TEST_F(KvhostTest, CommandsListsTheAddinCommandsInRegistrationOrder)
+{
+    const Result run = Kvhost({QStringLiteral("commands")});
+    EXPECT_EQ(run.Status, 0) << run.Both();
+    EXPECT_EQ(run.OutLines(), (QStringList{QStringLiteral("kvCollabrationRvoCmd KvUiCollaboration"),
+                                           QStringLiteral("kvCollabrationOpenCmd KvUiCollaboration"),
+                                           QStringLiteral("kvCollabrationUploadCmd KvUiCollaboration")}))
+        << run.Both();
+}
+
+TEST_F(KvhostTest, TraceShowsRegistrationAtLoadAndUnregistrationInReverseAtUnload)
+{
+    const Result run = Kvhost({QStringLiteral("commands"), QStringLiteral("--trace")});
+    EXPECT_EQ(run.Status, 0) << run.Both();
+    EXPECT_EQ(run.OutLines(), (QStringList{QStringLiteral("register kvCollabrationRvoCmd (KvUiCollaboration)"),
+                                           QStringLiteral("register kvCollabrationOpenCmd (KvUiCollaboration)"),
+                                           QStringLiteral("register kvCollabrationUploadCmd (KvUiCollaboration)"),
+                                           QStringLiteral("kvCollabrationRvoCmd KvUiCollaboration"),
+                                           QStringLiteral("kvCollabrationOpenCmd KvUiCollaboration"),
+                                           QStringLiteral("kvCollabrationUploadCmd KvUiCollaboration"),
+                                           QStringLiteral("unregister kvCollabrationUploadCmd (KvUiCollaboration)"),
+                                           QStringLiteral("unregister kvCollabrationOpenCmd (KvUiCollaboration)"),
+                                           QStringLiteral("unregister kvCollabrationRvoCmd (KvUiCollaboration)")}))
+        << run.Both();
+}
+
+struct BadUse
+{
+    const char* Name;
+    QStringList Arguments; // "{dir}" stands for the suite's folder
+    const char* Message;
+};
+
+void PrintTo(const BadUse& c, std::ostream* os) { *os << c.Name; }
+
+class KvhostBadUseTest : public KvhostTest, public ::testing::WithParamInterface<BadUse>
+{
+};
+
+TEST_P(KvhostBadUseTest, ExitsWithStatusTwoAndSaysWhy)
+{
+    Write(QStringLiteral("unknown-action.json"),
+          QStringLiteral(R"({"steps": [{"dialog": "KvCollaborationLoginForm", "actions": [{"presss": "x"}]}]})"));
+    QStringList arguments;
+    for (QString argument : GetParam().Arguments)
+        arguments << argument.replace(QStringLiteral("{dir}"), s_dir->path());
+
+    const Result run = Kvhost(arguments);
+    EXPECT_EQ(run.Status, 2) << run.Both();
+    EXPECT_TRUE(run.Err.contains(QString::fromUtf8(GetParam().Message))) << run.Both();
+    EXPECT_FALSE(run.Out.contains(QStringLiteral("run kv"))) << "nothing may run: " << run.Both();
+}
+
+const QString kStoreArg = QStringLiteral("{dir}/store.json");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KvhostBadUseTest,
+    ::testing::Values(
+        BadUse{"NoMode", {}, "no mode given"}, BadUse{"UnknownMode", {"launch"}, "unknown mode \"launch\""},
+        BadUse{"UnknownOption", {"commands", "--verbose"}, "\"--verbose\""},
+        BadUse{"OptionOfAnotherMode", {"commands", "--store", kStoreArg}, "\"--store\""},
+        BadUse{"NoCommandId", {"run", "--store", kStoreArg}, "at least one command id"},
+        BadUse{"NoStore", {"run", "kvCollabrationRvoCmd"}, "--store"},
+        BadUse{"StoreWithoutValue", {"run", "kvCollabrationRvoCmd", "--store"}, "--store needs a value"},
+        BadUse{"MissingStore", {"run", "kvCollabrationRvoCmd", "--store", "{dir}/missing.json"}, "missing.json"},
+        BadUse{"BrokenStore", {"run", "kvCollabrationRvoCmd", "--store", "{dir}/broken.json"}, "broken.json"},
+        BadUse{"UnknownCommandId", {"run", "kvNoSuchCmd", "--store", kStoreArg}, "unknown command id \"kvNoSuchCmd\""},
+        BadUse{"MissingAnswers",
+               {"run", "kvCollabrationRvoCmd", "--store", kStoreArg, "--answers", "{dir}/none.json"},
+               "none.json"},
+        BadUse{"AnswersWithUnknownAction",
+               {"run", "kvCollabrationRvoCmd", "--store", kStoreArg, "--answers", "{dir}/unknown-action.json"},
+               "unknown-action.json: steps[0].actions[0].presss: unknown action"},
+        BadUse{"MissingAddin", {"commands", "--addin", "{dir}/libNothing.so"}, "libNothing.so"},
+        BadUse{"NotAnAddin", {"commands", "--addin", "{dir}/store.json"}, "store.json"},
+        BadUse{"BadIterations", {"hash-password", "--iterations", "0"}, "--iterations"}),
+    [](const ::testing::TestParamInfo<BadUse>& info) { return std::string(info.param.Name); });
+
+TEST_F(KvhostTest, AutopilotLogsInWithoutShowingThePassword)
+{
+    const Result run = RunCommands({kRvo}, Answers(LoginSteps(kPassword)));
+
+    EXPECT_EQ(run.Status, 0) << run.Both();
+    EXPECT_TRUE(run.OutLines().contains(kLoggedIn)) << run.Both();
+    EXPECT_TRUE(
+        run.Out.contains(QStringLiteral("autopilot: KvCollaborationLoginForm: type lineEdit_account \"tester\"")))
+        << run.Both();
+    EXPECT_TRUE(run.Out.contains(QStringLiteral("autopilot: KvCollaborationLoginForm: type lineEdit_password ***")))
+        << run.Both();
+    EXPECT_FALSE(run.Out.contains(kPassword) || run.Err.contains(kPassword)) << run.Both();
+    // The remembered login went to the temporary home.
+    EXPECT_TRUE(QFileInfo::exists(kvtest::TestHome() + QStringLiteral("/.config/Veltor/KAVELIN\\Collaboration.conf")));
+}
+
+TEST_F(KvhostTest, HashPasswordMakesAnEntryTheStoreAccepts)
+{
+    const Result hashed = Kvhost(
+        {QStringLiteral("hash-password"), QStringLiteral("--iterations"), QStringLiteral("1200")}, "another pass\n");
+    ASSERT_EQ(hashed.Status, 0) << hashed.Both();
+    const nlohmann::json entry = nlohmann::json::parse(hashed.Out.toStdString());
+    EXPECT_EQ(entry.at("iterations"), 1200);
+    EXPECT_FALSE(hashed.Out.contains(QStringLiteral("another pass")));
+
+    nlohmann::json store = {{"version", 1}, {"accounts", {{{"user", kUser.toStdString()}, {"password", entry}}}}};
+    const QString storePath = Write(QStringLiteral("hashed-store.json"), QString::fromStdString(store.dump()));
+    const Result run = Kvhost({QStringLiteral("run"), kRvo, QStringLiteral("--store"), storePath,
+                               QStringLiteral("--answers"), Answers(LoginSteps(QStringLiteral("another pass")))});
+    EXPECT_EQ(run.Status, 0) << run.Both();
+    EXPECT_TRUE(run.OutLines().contains(kLoggedIn)) << run.Both();
+}
+
+TEST_F(KvhostTest, HashPasswordNeedsAPassword)
+{
+    const Result run = Kvhost({QStringLiteral("hash-password")}, "");
+    EXPECT_EQ(run.Status, 2) << run.Both();
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("no password"))) << run.Both();
+}
+
+TEST_F(KvhostTest, TwoCommandsInOneRunLogInOnce)
+{
+    const Result run = RunCommands({kRvo, kOpen}, Answers(LoginSteps(kPassword)));
+
+    EXPECT_EQ(run.Status, 0) << run.Both();
+    EXPECT_EQ(run.OutLines().count(kLoggedIn), 1) << run.Both();
+    const QStringList lines = run.OutLines();
+    EXPECT_LT(lines.indexOf(kLoggedIn), lines.indexOf(QStringLiteral("run kvCollabrationOpenCmd"))) << run.Both();
+    EXPECT_TRUE(lines.contains(QStringLiteral("end kvCollabrationOpenCmd"))) << run.Both();
+}
+
+TEST_F(KvhostTest, AWrongPasswordCanBeFollowedByAnotherTry)
+{
+    const QString wrong = QStringLiteral(R"([{"dialog": "KvCollaborationLoginForm", "actions": [
+        {"type": {"lineEdit_account": "tester", "lineEdit_password": "wrong"}}, {"press": "pushButton_Ok"}]},)");
+    const QString retry = QStringLiteral(R"({"dialog": "KvCollaborationLoginForm", "actions": [
+        {"type": {"lineEdit_password": "%1"}}, {"key": "Return"}]}])")
+                              .arg(kPassword);
+
+    const Result run = RunCommands({kRvo}, Answers(wrong + retry));
+    EXPECT_EQ(run.Status, 0) << run.Both();
+    EXPECT_EQ(run.OutLines().count(kLoggedIn), 1) << run.Both();
+}
+
+struct Dismissal
+{
+    const char* Name;
+    const char* Action;
+};
+
+void PrintTo(const Dismissal& c, std::ostream* os) { *os << c.Name; }
+
+class KvhostCancelTest : public KvhostTest, public ::testing::WithParamInterface<Dismissal>
+{
+};
+
+TEST_P(KvhostCancelTest, ACancelledLoginEndsTheCommandWithoutLoggingIn)
+{
+    const Result run =
+        RunCommands({kRvo}, Answers(QStringLiteral(R"([{"dialog": "KvCollaborationLoginForm", "actions": [%1]}])")
+                                        .arg(QString::fromUtf8(GetParam().Action))));
+
+    // The command ran to its end; it just did not log in.
+    EXPECT_EQ(run.Status, 0) << run.Both();
+    EXPECT_FALSE(run.Out.contains(kLoggedIn)) << run.Both();
+    EXPECT_TRUE(run.OutLines().contains(QStringLiteral("end kvCollabrationRvoCmd"))) << run.Both();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, KvhostCancelTest,
+                         ::testing::Values(Dismissal{"CloseButton", R"({"press": "pushButton_close"})"},
+                                           Dismissal{"EscapeKey", R"({"key": "Escape"})"},
+                                           Dismissal{"CloseWindow", R"({"close": true})"}),
+                         [](const ::testing::TestParamInfo<Dismissal>& info) { return std::string(info.param.Name); });
+
+struct Failing
+{
+    const char* Name;
+    const char* Steps;   // null: no answers file
+    const char* Extra;   // more top-level fields of the answers file
+    const char* Printed; // what the output must say
+};
+
+void PrintTo(const Failing& c, std::ostream* os) { *os << c.Name; }
+
+class KvhostFailTest : public KvhostTest, public ::testing::WithParamInterface<Failing>
+{
+};
+
+TEST_P(KvhostFailTest, ARunThatDoesNotGoAsAnsweredFails)
+{
+    const Failing& c = GetParam();
+    const QString steps =
+        c.Steps ? QString::fromUtf8(c.Steps).replace(QStringLiteral("{login}"), LoginSteps(kPassword).mid(1).chopped(1))
+                : QString();
+    const Result run = RunCommands({kRvo}, c.Steps ? Answers(steps, QString::fromUtf8(c.Extra)) : QString());
+
+    EXPECT_EQ(run.Status, 1) << run.Both();
+    EXPECT_TRUE(run.Out.contains(QString::fromUtf8(c.Printed))) << run.Both();
+    EXPECT_TRUE(run.OutLines().contains(QStringLiteral("end kvCollabrationRvoCmd"))) << "no hang: " << run.Both();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KvhostFailTest,
+    ::testing::Values(Failing{"NoAnswers", nullptr, "", "autopilot: unanswered dialog KvCollaborationLoginForm"},
+                      Failing{"StepsForAnotherDialog", R"([{"dialog": "KvCollabrationProjectSelDlg", "actions": []}])",
+                              "", "autopilot: unanswered dialog KvCollaborationLoginForm"},
+                      Failing{"DialogLeftOpen", R"([{"dialog": "KvCollaborationLoginForm", "actions": [
+                    {"type": {"lineEdit_account": "tester", "lineEdit_password": "wrong"}},
+                    {"press": "pushButton_Ok"}]}])",
+                              "", "still open after its step"},
+                      Failing{"UnusedStep", R"([{login}, {"dialog": "QMessageBox", "actions": []}])", "",
+                              "step 2 (QMessageBox) was not used"},
+                      Failing{"UnusedHostMessageBoxAnswer", R"([{login}])", R"(, "hostMessageBoxes": [1])",
+                              "1 of the host message box answers were not used"}),
+    [](const ::testing::TestParamInfo<Failing>& info) { return std::string(info.param.Name); });
+
+} // namespace

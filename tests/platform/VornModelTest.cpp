@@ -1,0 +1,887 @@
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "vorn/BuiltInCategories.h"
+#include "vorn/Element.h"
+#include "vorn/Family.h"
+#include "vorn/Parameter.h"
+#include "vorn/StringUtil.h"
+#include "vorn/Transaction.h"
+#include "vorn/sim/Host.h"
+#include "vorn/sim/Model.h"
+
+namespace {
+
+using vorn::ElementId;
+using vorn::IDocument;
+using vorn::IElement;
+using vorn::IParameter;
+using vorn::OwnerPtr;
+using vorn::UniIdentity;
+using vorn::sim::ElementKind;
+using vorn::sim::ElementSpec;
+using vorn::sim::Model;
+using vorn::sim::ParameterSpec;
+
+UniIdentity WidthUid() { return vorn::GetParamDef_RectSectionWidthBuiltInParameter()->GetUid(); }
+UniIdentity HeightUid() { return vorn::GetParamDef_RectSectionHeightBuiltInParameter()->GetUid(); }
+
+int IdOfCode(IDocument* document, const std::wstring& code)
+{
+    return vorn::IParameterDefinitionLibrary::Get(document)->GetParameterDefinitionIdByCode(code);
+}
+
+int IdOfUid(IDocument* document, const UniIdentity& uid)
+{
+    return vorn::IParameterDefinitionLibrary::Get(document)->GetParameterDefinitionIdByUid(uid);
+}
+
+class ModelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Model::Reset();
+        m_doc = Model::CreateDocument(L"target");
+    }
+    void TearDown() override { Model::Reset(); }
+
+    IElement* AddWithParameters(std::vector<ParameterSpec> parameters, ElementKind kind = ElementKind::Plain)
+    {
+        ElementSpec spec;
+        spec.Kind = kind;
+        spec.Parameters = std::move(parameters);
+        return Model::AddElement(m_doc, spec);
+    }
+
+    IDocument* m_doc = nullptr;
+};
+
+// ---------------------------------------------------------------- documents
+
+TEST_F(ModelTest, LookupsThatFindNothingAnswerTheirMissValue)
+{
+    IElement* element = AddWithParameters({ParameterSpec::ByCode(L"43111117", L"31211900")});
+    ASSERT_NE(element, nullptr);
+    vorn::IElementParameters* params = element->GetElementParameters();
+    vorn::IParameterDefinitionLibrary* library = vorn::IParameterDefinitionLibrary::Get(m_doc);
+
+    for (const ElementId id : {ElementId::Create(999), ElementId::Create(-1), ElementId::InvalidID})
+        EXPECT_EQ(m_doc->GetElement(id), nullptr) << id.AsInt64();
+    for (const int definitionId : {-1, -12345, 0, 999999999})
+        EXPECT_FALSE(params->GetParameterById(definitionId)) << definitionId;
+
+    EXPECT_LT(library->GetParameterDefinitionIdByCode(L"99999999"), 0);
+    EXPECT_LT(library->GetParameterDefinitionIdByCode(L""), 0);
+    EXPECT_LT(library->GetParameterDefinitionIdByUid(UniIdentity::Create(L"nobody")), 0);
+    EXPECT_FALSE(library->GetParameterDefinitionUidById(-5).IsValid());
+    EXPECT_EQ(library->GetParameterDefinitionByUid(UniIdentity::Create(L"nobody")), nullptr);
+    EXPECT_FALSE(params->GetParameterByUid(WidthUid()));
+    EXPECT_EQ(vorn::IFamily::GetFamilyByName(m_doc, L"none"), nullptr);
+    EXPECT_EQ(vorn::IFamily::GetFamilyByName(nullptr, L"none"), nullptr);
+    EXPECT_EQ(vorn::IParameterDefinitionLibrary::Get(nullptr), nullptr);
+
+    IDocument* gone = Model::CreateDocument(L"gone");
+    ASSERT_TRUE(Model::DestroyDocument(gone));
+    EXPECT_EQ(vorn::IParameterDefinitionLibrary::Get(gone), nullptr);
+    EXPECT_FALSE(vorn::IUserTransaction::Create(gone, L"t", true));
+}
+
+TEST_F(ModelTest, IdsCountFromOneInInsertionOrderAndChosenIdsAreChecked)
+{
+    std::vector<IElement*> added;
+    for (int i = 0; i < 3; ++i)
+        added.push_back(Model::AddElement(m_doc, ElementSpec{}));
+    EXPECT_EQ(added[0]->GetElementId(), ElementId::Create(1));
+    EXPECT_EQ(added[2]->GetElementId(), ElementId::Create(3));
+
+    ElementSpec chosen;
+    chosen.Id = 7000000000123;
+    IElement* collaboration = Model::AddElement(m_doc, chosen);
+    ASSERT_NE(collaboration, nullptr);
+    EXPECT_EQ(m_doc->GetElement(ElementId::Create(7000000000123)), collaboration);
+
+    for (const int64_t bad : {int64_t{-1}, ElementId::InvalidID.AsInt64(), int64_t{2}})
+    {
+        chosen.Id = bad;
+        EXPECT_EQ(Model::AddElement(m_doc, chosen), nullptr) << bad;
+    }
+
+    added.push_back(collaboration);
+    EXPECT_EQ(m_doc->GetAllElements(), added);
+    EXPECT_EQ(Model::CreateDocument(L"other")->GetAllElements().size(), 0u);
+}
+
+struct KindCase
+{
+    ElementKind Kind;
+    bool Instance;
+    bool Type;
+    bool Generic;
+    bool Link;
+};
+
+class ElementKindTest : public ModelTest, public ::testing::WithParamInterface<KindCase>
+{
+};
+
+TEST_P(ElementKindTest, OffersExactlyTheInterfacesOfItsKind)
+{
+    const KindCase& c = GetParam();
+    auto level = std::make_shared<int>(42);
+    ElementSpec spec;
+    spec.Kind = c.Kind;
+    spec.ExternalObject = level;
+    spec.LinkedElementIds = {ElementId::Create(5), ElementId::Create(77)};
+    IElement* element = Model::AddElement(m_doc, spec);
+    ASSERT_NE(element, nullptr);
+
+    EXPECT_EQ(element->QueryObject(vorn::IInstance::ClassType) != nullptr, c.Instance);
+    EXPECT_EQ(element->QueryObject(vorn::IGenericType::ClassType) != nullptr, c.Type);
+    EXPECT_EQ(element->QueryObject(vorn::IGenericElement::ClassType) != nullptr, c.Generic);
+    EXPECT_EQ(element->QueryObject(vorn::ILinkDocumentElement::ClassType) != nullptr, c.Link);
+    EXPECT_EQ(dynamic_cast<vorn::IGenericElement*>(element) != nullptr, c.Generic);
+    EXPECT_EQ(dynamic_cast<vorn::IInstance*>(element) != nullptr, c.Instance);
+
+    if (c.Instance)
+    {
+        auto* instance = static_cast<vorn::IInstance*>(element->QueryObject(vorn::IInstance::ClassType));
+        EXPECT_EQ(instance->GetOwnerElement(), element);
+    }
+    if (c.Generic)
+    {
+        auto* generic = static_cast<vorn::IGenericElement*>(element->QueryObject(vorn::IGenericElement::ClassType));
+        EXPECT_EQ(generic->GetExternalObject(), level.get());
+        EXPECT_EQ(generic->GetOwnerElement(), element);
+    }
+    if (c.Link)
+    {
+        auto* link = static_cast<vorn::ILinkDocumentElement*>(
+            element->QueryObject(vorn::ILinkDocumentElement::ClassType));
+        EXPECT_EQ(link->GetLinkedElementIds(), spec.LinkedElementIds);
+        EXPECT_EQ(link->GetStatus(), element->GetStatus());
+    }
+    EXPECT_EQ(Model::ExternalObjectOf(element), level);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ElementKindTest,
+                         ::testing::Values(KindCase{ElementKind::Plain, false, false, false, false},
+                                           KindCase{ElementKind::Instance, true, false, false, false},
+                                           KindCase{ElementKind::Type, false, true, false, false},
+                                           KindCase{ElementKind::Generic, false, false, true, false},
+                                           KindCase{ElementKind::LinkDocument, false, false, false, true}));
+
+TEST_F(ModelTest, ControlApiRefusesKindsOnlyTheHostMakes)
+{
+    for (const ElementKind kind : {ElementKind::Family, ElementKind::InstanceType})
+    {
+        ElementSpec spec;
+        spec.Kind = kind;
+        EXPECT_EQ(Model::AddElement(m_doc, spec), nullptr);
+    }
+    EXPECT_EQ(Model::AddElement(nullptr, ElementSpec{}), nullptr);
+}
+
+TEST_F(ModelTest, BasicInformationResolvesTheTypeElementAndMissingPartsAreNull)
+{
+    ElementSpec typeSpec;
+    typeSpec.Kind = ElementKind::Type;
+    IElement* type = Model::AddElement(m_doc, typeSpec);
+    ElementSpec spec;
+    spec.Kind = ElementKind::Instance;
+    spec.Name = L"梁1";
+    spec.TypeId = type->GetElementId();
+    IElement* instance = Model::AddElement(m_doc, spec);
+    ASSERT_NE(instance->GetBasicInformation(), nullptr);
+    EXPECT_EQ(instance->GetBasicInformation()->GetType(), type);
+    EXPECT_EQ(instance->GetBasicInformation()->GetName(), L"梁1");
+
+    ElementSpec bare;
+    bare.HasParameterSet = false;
+    bare.HasBasicInformation = false;
+    bare.HasStatus = false;
+    IElement* plain = Model::AddElement(m_doc, bare);
+    EXPECT_EQ(plain->GetElementParameters(), nullptr);
+    EXPECT_EQ(plain->GetBasicInformation(), nullptr);
+    EXPECT_EQ(plain->GetStatus(), nullptr);
+
+    ElementSpec untyped;
+    EXPECT_EQ(Model::AddElement(m_doc, untyped)->GetBasicInformation()->GetType(), nullptr);
+}
+
+TEST_F(ModelTest, CurrentDocumentIsOneOfTheStandInsAndGoesWithIt)
+{
+    EXPECT_EQ(Model::CurrentDocument(), nullptr);
+    Model::SetCurrentDocument(m_doc);
+    EXPECT_EQ(Model::CurrentDocument(), m_doc);
+    Model::DestroyDocument(m_doc);
+    EXPECT_EQ(Model::CurrentDocument(), nullptr);
+    EXPECT_TRUE(Model::Documents().empty());
+}
+
+// ---------------------------------------------------------------- parameters
+
+TEST_F(ModelTest, GettersHandOutCopiesThatReachTheElementOnlyThroughSetParameter)
+{
+    IElement* element = AddWithParameters({ParameterSpec::ByCode(L"43111131", L"矩形梁")});
+    vorn::IElementParameters* params = element->GetElementParameters();
+    const int id = IdOfCode(m_doc, L"43111131");
+
+    OwnerPtr<IParameter> copy = params->GetParameterById(id);
+    ASSERT_TRUE(copy);
+    copy->SetValueAsString(L"T型梁");
+    EXPECT_EQ(params->GetParameterById(id)->GetValueAsString(), L"矩形梁");
+
+    OwnerPtr<IParameter> clone = copy->Clone();
+    clone->SetValueAsString(L"变截面梁");
+    EXPECT_EQ(copy->GetValueAsString(), L"T型梁");
+
+    ASSERT_TRUE(params->SetParameter(copy.get(), false));
+    EXPECT_EQ(params->GetParameterByUid(copy->GetParameterDefinitionUid())->GetValueAsString(), L"T型梁");
+    EXPECT_EQ(Model::UntransactedChanges().size(), 1u);
+}
+
+TEST_F(ModelTest, SetParameterAddsOnlyWhenAskedAndRefusesAnotherDocumentsParameter)
+{
+    IElement* source = AddWithParameters({ParameterSpec::ByUid(WidthUid(), 300.0)});
+    IElement* target = AddWithParameters({});
+    OwnerPtr<IParameter> width = source->GetElementParameters()->GetParameterByUid(WidthUid());
+
+    EXPECT_FALSE(target->GetElementParameters()->SetParameter(width.get(), false));
+    EXPECT_FALSE(target->GetElementParameters()->GetParameterByUid(WidthUid()));
+    EXPECT_TRUE(target->GetElementParameters()->SetParameter(width.get(), true));
+    EXPECT_EQ(target->GetElementParameters()->GetParameterByUid(WidthUid())->GetValueAsDouble(), 300.0);
+    EXPECT_FALSE(target->GetElementParameters()->SetParameter(nullptr, true));
+
+    IDocument* other = Model::CreateDocument(L"other");
+    ElementSpec spec;
+    spec.Parameters = {ParameterSpec::ByUid(WidthUid(), 1.0)};
+    IElement* foreign = Model::AddElement(other, spec);
+    EXPECT_FALSE(foreign->GetElementParameters()->SetParameter(width.get(), true));
+    EXPECT_EQ(foreign->GetElementParameters()->GetParameterByUid(WidthUid())->GetValueAsDouble(), 1.0);
+}
+
+class NumberTextTest : public ModelTest, public ::testing::WithParamInterface<std::pair<double, const wchar_t*>>
+{
+};
+
+TEST_P(NumberTextTest, NumberTextIsTheShortestThatReadsBackExactly)
+{
+    IElement* element = AddWithParameters({ParameterSpec::ByCode(L"1", GetParam().first)});
+    OwnerPtr<IParameter> p = element->GetElementParameters()->GetParameterById(IdOfCode(m_doc, L"1"));
+    EXPECT_TRUE(p->IsNumber());
+    EXPECT_EQ(p->GetValueAsString(), GetParam().second);
+    std::wistringstream in(p->GetValueAsString());
+    in.imbue(std::locale::classic());
+    double back = 0;
+    in >> back;
+    EXPECT_EQ(back, GetParam().first);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, NumberTextTest,
+                         ::testing::Values(std::make_pair(0.1, L"0.1"), std::make_pair(200.5, L"200.5"),
+                                           std::make_pair(-300.0, L"-300"), std::make_pair(6000.0, L"6000"),
+                                           std::make_pair(1.0 / 3.0, L"0.3333333333333333"),
+                                           std::make_pair(1e-9, L"1e-09")));
+
+TEST_F(ModelTest, TextValuesGiveNoNumberAndValidityIsKeptPerParameter)
+{
+    IElement* element = AddWithParameters({ParameterSpec::ByCode(L"43231321", L"123.5"),
+                                           ParameterSpec::ByCode(L"43231311", L"x", false)});
+    vorn::IElementParameters* params = element->GetElementParameters();
+    OwnerPtr<IParameter> text = params->GetParameterById(IdOfCode(m_doc, L"43231321"));
+    EXPECT_FALSE(text->IsNumber());
+    EXPECT_EQ(text->GetValueAsDouble(), 0.0);
+    EXPECT_TRUE(IParameter::IsValidParameter(text));
+
+    OwnerPtr<IParameter> invalid = params->GetParameterById(IdOfCode(m_doc, L"43231311"));
+    ASSERT_TRUE(invalid);
+    EXPECT_FALSE(IParameter::IsValidParameter(invalid));
+    EXPECT_FALSE(IParameter::IsValidParameter(OwnerPtr<IParameter>()));
+}
+
+TEST_F(ModelTest, LibraryRegistersCodesOnceAndKnowsTheBuiltInsOfEveryDocument)
+{
+    vorn::IParameterDefinitionLibrary* library = vorn::IParameterDefinitionLibrary::Get(m_doc);
+    auto make = [](const std::wstring& code, vorn::ParameterStorageType storage) {
+        return vorn::IParameterDefinition::CreateStandardCodeParameterDefinition(
+            code, L"", storage, vorn::GetUnitUid_None(), vorn::GetParameterTypeId_Text());
+    };
+    EXPECT_FALSE(make(L"", vorn::ParameterStorageType::String));
+
+    ASSERT_TRUE(library->AddParameterDefinition(make(L"18500000", vorn::ParameterStorageType::String)));
+    const int id = library->GetParameterDefinitionIdByCode(L"18500000");
+    ASSERT_GE(id, 0);
+    const UniIdentity uid = library->GetParameterDefinitionUidById(id);
+    EXPECT_EQ(library->GetParameterDefinitionIdByUid(uid), id);
+    ASSERT_NE(library->GetParameterDefinitionByUid(uid), nullptr);
+
+    EXPECT_FALSE(library->AddParameterDefinition(make(L"18500000", vorn::ParameterStorageType::Int)));
+    EXPECT_EQ(library->GetParameterDefinitionByUid(uid)->GetStorageType(), vorn::ParameterStorageType::String);
+    EXPECT_FALSE(library->AddParameterDefinition(nullptr));
+
+    IDocument* other = Model::CreateDocument(L"other");
+    const std::vector<const vorn::IParameterDefinition*> builtIns = {
+        vorn::GetParamDef_RectSectionWidthBuiltInParameter(), vorn::GetParamDef_RectSectionHeightBuiltInParameter(),
+        vorn::GetParamDef_CoreThicknessBuiltInParameter(), vorn::GetParamDef_FloorCoreThicknessBuiltInParameter()};
+    std::set<UniIdentity> distinct;
+    for (const auto* definition : builtIns)
+    {
+        distinct.insert(definition->GetUid());
+        EXPECT_GE(IdOfUid(m_doc, definition->GetUid()), 0);
+        EXPECT_GE(IdOfUid(other, definition->GetUid()), 0);
+        // An id of one document's library addresses nothing in another's.
+        EXPECT_FALSE(vorn::IParameterDefinitionLibrary::Get(other)
+                         ->GetParameterDefinitionUidById(IdOfUid(m_doc, definition->GetUid()))
+                         .IsValid());
+    }
+    EXPECT_EQ(distinct.size(), 4u);
+    EXPECT_LT(IdOfCode(other, L"18500000"), 0);
+}
+
+TEST_F(ModelTest, ControlApiRegistersUnknownCodesWithoutRecordingAChange)
+{
+    EXPECT_LT(IdOfCode(m_doc, L"43311511"), 0);
+    IElement* element = AddWithParameters({ParameterSpec::ByCode(L"43311511", L"F1")});
+    ASSERT_GE(IdOfCode(m_doc, L"43311511"), 0);
+    EXPECT_TRUE(Model::SetParameter(element, ParameterSpec::ByCode(L"43311511", L"F2")));
+    const auto record = Model::Element(m_doc, element->GetElementId());
+    ASSERT_TRUE(record && record->Find(L"43311511"));
+    EXPECT_EQ(std::get<std::wstring>(record->Find(L"43311511")->Value), L"F2");
+    EXPECT_TRUE(Model::UntransactedChanges().empty());
+
+    // One definition given twice in one element is a fault in the test data.
+    EXPECT_EQ(AddWithParameters({ParameterSpec::ByCode(L"1", 1.0), ParameterSpec::ByCode(L"1", 2.0)}), nullptr);
+    EXPECT_EQ(AddWithParameters({ParameterSpec{}}), nullptr);
+}
+
+// ---------------------------------------------------------------- transactions
+
+struct Scene
+{
+    IDocument* Doc = nullptr;
+    IElement* Element = nullptr;
+    ElementId Id;
+    std::uintptr_t ElementAddress = 0; // compared only: the element may be gone
+    IElement* Bare = nullptr;
+    vorn::IFamily* Family = nullptr;
+    std::wstring FamilyFile;
+};
+
+struct ChangeCase
+{
+    const char* Name;
+    std::function<void(Scene&)> Change;
+    // What the scene looks like, as text, so before and after compare.
+    std::function<std::string(Scene&)> Observe;
+};
+
+std::string Text(const std::wstring& w) { return vorn::sim::Utf8(w); }
+
+std::string TypeWidth(Scene& s, const wchar_t* type)
+{
+    vorn::IFamilyType* t = s.Family->GetFamilyTypeByName(type);
+    if (!t)
+        return "none";
+    IParameter* p = t->GetParameterById(IdOfUid(s.Doc, WidthUid()));
+    return p ? Text(p->GetValueAsString()) : "no width";
+}
+
+std::string ElementCount(Scene& s) { return std::to_string(s.Doc->GetAllElements().size()); }
+
+const std::vector<ChangeCase>& ChangeCases()
+{
+    static const std::vector<ChangeCase> cases = {
+        {"ElementCreation",
+         [](Scene& s) {
+             ElementSpec spec;
+             spec.Kind = ElementKind::Instance;
+             ASSERT_NE(Model::CreateElement(s.Doc, spec), nullptr);
+         },
+         ElementCount},
+        {"ElementDeletion", [](Scene& s) { ASSERT_TRUE(Model::DeleteElement(s.Doc, s.Id)); },
+         [](Scene& s) {
+             // A discard brings back the very same element.
+             const auto found = reinterpret_cast<std::uintptr_t>(s.Doc->GetElement(s.Id));
+             return ElementCount(s) + (found == s.ElementAddress ? " same" : " gone");
+         }},
+        {"ParameterWrite",
+         [](Scene& s) {
+             auto p = s.Element->GetElementParameters()->GetParameterByUid(WidthUid());
+             p->SetValueAsDouble(450);
+             ASSERT_TRUE(s.Element->GetElementParameters()->SetParameter(p.get(), false));
+         },
+         [](Scene& s) {
+             return Text(s.Element->GetElementParameters()->GetParameterByUid(WidthUid())->GetValueAsString());
+         }},
+        {"ParameterAdded",
+         [](Scene& s) {
+             auto p = s.Element->GetElementParameters()->GetParameterByUid(WidthUid());
+             ASSERT_TRUE(s.Bare->GetElementParameters()->SetParameter(p.get(), true));
+         },
+         [](Scene& s) { return s.Bare->GetElementParameters()->GetParameterByUid(WidthUid()) ? "has" : "lacks"; }},
+        {"TypeParameterWrite",
+         [](Scene& s) {
+             vorn::IFamilyType* type = s.Family->GetFamilyTypeByName(L"Default");
+             auto p = type->GetParameterById(IdOfUid(s.Doc, WidthUid()))->Clone();
+             p->SetValueAsDouble(555);
+             ASSERT_TRUE(type->SetParameter(s.Doc, p.get()));
+         },
+         [](Scene& s) { return TypeWidth(s, L"Default"); }},
+        {"BorrowedTypeParameterWrite",
+         [](Scene& s) {
+             vorn::IFamilyType* type = s.Family->GetFamilyTypeByName(L"Default");
+             type->GetParameterById(IdOfUid(s.Doc, WidthUid()))->SetValueAsDouble(1);
+         },
+         [](Scene& s) { return TypeWidth(s, L"Default"); }},
+        {"FamilyTypeAdded",
+         [](Scene& s) {
+             auto type = vorn::IFamilyType::Create(L"300x600", s.Family->GetFamilyTypes().front());
+             ASSERT_TRUE(s.Family->AddFamilyType(type.get()));
+         },
+         [](Scene& s) { return TypeWidth(s, L"300x600") + " " + std::to_string(s.Family->GetFamilyTypes().size()); }},
+        {"InstanceTypeCreated", [](Scene& s) { ASSERT_NE(s.Family->CreateInstanceType(L"Default"), nullptr); },
+         [](Scene& s) {
+             return ElementCount(s) + (s.Family->GetInstanceTypeByName(L"Default") ? " has" : " lacks");
+         }},
+        {"FamilyLoaded",
+         [](Scene& s) {
+             std::wstring error;
+             ASSERT_NE(vorn::FamilyUtils::LoadFamily(s.Doc, s.FamilyFile, error, nullptr), nullptr) << Text(error);
+         },
+         [](Scene& s) {
+             return ElementCount(s) + (vorn::IFamily::GetFamilyByName(s.Doc, L"loaded") ? " has" : " lacks");
+         }},
+        {"ParameterDefinitionAdded",
+         [](Scene& s) {
+             ASSERT_TRUE(vorn::IParameterDefinitionLibrary::Get(s.Doc)->AddParameterDefinition(
+                 vorn::IParameterDefinition::CreateStandardCodeParameterDefinition(
+                     L"43111117", L"", vorn::ParameterStorageType::String, vorn::GetUnitUid_None(),
+                     vorn::GetParameterTypeId_Text())));
+         },
+         [](Scene& s) { return std::to_string(IdOfCode(s.Doc, L"43111117") >= 0); }},
+        {"VisibilityChanged", [](Scene& s) { s.Element->GetStatus()->SetIsVisible(false); },
+         [](Scene& s) { return std::to_string(s.Element->GetStatus()->IsVisible()); }},
+    };
+    return cases;
+}
+
+std::wstring WriteFile(const std::string& name, const std::string& content);
+
+enum class Ending
+{
+    Commit,
+    Discard,
+    NoTransaction,
+};
+
+void PrintTo(Ending ending, std::ostream* out)
+{
+    static const char* const names[] = {"commit", "discard", "no transaction"};
+    *out << names[static_cast<int>(ending)];
+}
+
+class TransactionChangeTest : public ModelTest,
+                              public ::testing::WithParamInterface<std::tuple<std::size_t, Ending>>
+{
+protected:
+    void SetUp() override
+    {
+        ModelTest::SetUp();
+        m_scene.Doc = m_doc;
+        m_scene.Element = AddWithParameters({ParameterSpec::ByUid(WidthUid(), 300.0)}, ElementKind::Instance);
+        m_scene.Id = m_scene.Element->GetElementId();
+        m_scene.ElementAddress = reinterpret_cast<std::uintptr_t>(m_scene.Element);
+        m_scene.Bare = AddWithParameters({});
+        vorn::sim::FamilySpec family;
+        family.Name = L"family";
+        family.Types = {{L"Default", {ParameterSpec::ByUid(WidthUid(), 400.0)}}};
+        m_scene.Family = Model::AddFamily(m_doc, family);
+        m_scene.FamilyFile = WriteFile("loaded.json", R"({"format": "vorn-family-document", "version": 1,
+            "name": "loaded", "types": [{"name": "T"}]})");
+    }
+
+    Scene m_scene;
+};
+
+TEST_P(TransactionChangeTest, CommitKeepsDiscardUndoesAndNoTransactionRecords)
+{
+    const ChangeCase& c = ChangeCases()[std::get<0>(GetParam())];
+    const Ending ending = std::get<1>(GetParam());
+    const std::string before = c.Observe(m_scene);
+    {
+        OwnerPtr<vorn::IUserTransaction> t;
+        if (ending != Ending::NoTransaction)
+        {
+            t = vorn::IUserTransaction::Create(m_doc, L"change", true);
+            ASSERT_TRUE(t);
+        }
+        c.Change(m_scene);
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_NE(c.Observe(m_scene), before) << "the change did nothing";
+        if (ending == Ending::Commit)
+        {
+            EXPECT_TRUE(t->Commit());
+        }
+    }
+    const std::string after = c.Observe(m_scene);
+    if (ending == Ending::Discard)
+    {
+        EXPECT_EQ(after, before);
+    }
+    else
+    {
+        EXPECT_NE(after, before);
+    }
+
+    const auto transactions = Model::Transactions();
+    const auto untransacted = Model::UntransactedChanges();
+    EXPECT_FALSE(Model::HasOpenTransaction(m_doc));
+    if (ending == Ending::NoTransaction)
+    {
+        EXPECT_TRUE(transactions.empty());
+        ASSERT_FALSE(untransacted.empty());
+        EXPECT_EQ(untransacted.front().Document, m_doc);
+        return;
+    }
+    EXPECT_TRUE(untransacted.empty());
+    ASSERT_EQ(transactions.size(), 1u);
+    EXPECT_EQ(transactions[0].State, ending == Ending::Commit ? vorn::sim::TransactionRecord::Outcome::Committed
+                                                             : vorn::sim::TransactionRecord::Outcome::Discarded);
+    EXPECT_FALSE(transactions[0].Changes.empty());
+}
+
+std::string ChangeCaseName(const ::testing::TestParamInfo<std::tuple<std::size_t, Ending>>& info)
+{
+    static const char* const endings[] = {"Committed", "Discarded", "Untransacted"};
+    return std::string(ChangeCases()[std::get<0>(info.param)].Name) +
+           endings[static_cast<int>(std::get<1>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, TransactionChangeTest,
+                         ::testing::Combine(::testing::Range<std::size_t>(0, ChangeCases().size()),
+                                            ::testing::Values(Ending::Commit, Ending::Discard,
+                                                              Ending::NoTransaction)),
+                         ChangeCaseName);
+
+TEST_F(ModelTest, OneOpenTransactionPerDocument)
+{
+    IDocument* other = Model::CreateDocument(L"other");
+    OwnerPtr<vorn::IUserTransaction> first = vorn::IUserTransaction::Create(m_doc, L"协同转换", true);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->GetName(), L"协同转换");
+    EXPECT_FALSE(vorn::IUserTransaction::Create(m_doc, L"nested", true));
+    EXPECT_TRUE(vorn::IUserTransaction::Create(other, L"elsewhere", true));
+    EXPECT_FALSE(vorn::IUserTransaction::Create(nullptr, L"none", true));
+    EXPECT_TRUE(first->Commit());
+    EXPECT_FALSE(first->Commit());
+    EXPECT_TRUE(vorn::IUserTransaction::Create(m_doc, L"after", true));
+
+    Model::SetTransactionsRefused(true);
+    EXPECT_FALSE(vorn::IUserTransaction::Create(m_doc, L"refused", true));
+
+    using Outcome = vorn::sim::TransactionRecord::Outcome;
+    std::vector<std::pair<std::string, Outcome>> seen;
+    for (const auto& r : Model::Transactions())
+        seen.emplace_back(Text(r.Name), r.State);
+    const std::vector<std::pair<std::string, Outcome>> expected = {
+        {"协同转换", Outcome::Committed}, {"nested", Outcome::Refused},    {"elsewhere", Outcome::Discarded},
+        {"none", Outcome::Refused},       {"after", Outcome::Discarded}, {"refused", Outcome::Refused}};
+    EXPECT_EQ(seen, expected);
+}
+
+TEST_F(ModelTest, UndoneElementsLeaveNoTraceAndTheirIdsAreNotReused)
+{
+    ElementId undone;
+    {
+        auto t = vorn::IUserTransaction::Create(m_doc, L"t", true);
+        IElement* element = Model::CreateElement(m_doc, ElementSpec{});
+        undone = element->GetElementId();
+    }
+    EXPECT_EQ(m_doc->GetElement(undone), nullptr);
+    EXPECT_TRUE(Model::Elements(m_doc).empty());
+    EXPECT_NE(Model::AddElement(m_doc, ElementSpec{})->GetElementId(), undone);
+}
+
+TEST_F(ModelTest, SetupIsNeverRecordedNorUndone)
+{
+    {
+        auto t = vorn::IUserTransaction::Create(m_doc, L"t", true);
+        IElement* element = AddWithParameters({ParameterSpec::ByCode(L"1", 1.0)});
+        Model::SetParameter(element, ParameterSpec::ByCode(L"1", 2.0));
+        Model::AddFamily(m_doc, vorn::sim::FamilySpec{L"f", {}});
+    }
+    EXPECT_EQ(m_doc->GetAllElements().size(), 2u);
+    EXPECT_TRUE(Model::UntransactedChanges().empty());
+    EXPECT_TRUE(Model::Transactions().at(0).Changes.empty());
+}
+
+TEST_F(ModelTest, UntransactedChangesSayWhatChanged)
+{
+    IElement* element = AddWithParameters({ParameterSpec::ByCode(L"43111117", L"31211900")});
+    auto p = element->GetElementParameters()->GetParameterById(IdOfCode(m_doc, L"43111117"));
+    p->SetValueAsString(L"31211000");
+    element->GetElementParameters()->SetParameter(p.get(), false);
+    element->GetStatus()->SetIsVisible(false);
+    Model::RecordChange(m_doc, vorn::sim::ChangeKind::Other, ElementId::InvalidID, L"level elevation", nullptr);
+
+    const auto changes = Model::UntransactedChanges();
+    ASSERT_EQ(changes.size(), 3u);
+    EXPECT_EQ(changes[0].Kind, vorn::sim::ChangeKind::ParameterWritten);
+    EXPECT_EQ(changes[0].Element, element->GetElementId());
+    EXPECT_NE(changes[0].What.find(L"43111117"), std::wstring::npos);
+    EXPECT_NE(changes[0].What.find(L"31211000"), std::wstring::npos);
+    EXPECT_EQ(changes[1].Kind, vorn::sim::ChangeKind::VisibilityChanged);
+    EXPECT_EQ(changes[2].What, L"level elevation");
+    EXPECT_EQ(changes[2].DocumentName, L"target");
+}
+
+TEST_F(ModelTest, RecordedChangesOfOtherStandInsAreUndoneWithTheTransaction)
+{
+    double elevation = 0;
+    {
+        auto t = vorn::IUserTransaction::Create(m_doc, L"t", true);
+        elevation = 3000;
+        Model::RecordChange(m_doc, vorn::sim::ChangeKind::Other, ElementId::InvalidID, L"elevation",
+                            [&elevation]() { elevation = 0; });
+    }
+    EXPECT_EQ(elevation, 0);
+}
+
+TEST_F(ModelTest, DestroyingTheDocumentAbandonsItsOpenTransaction)
+{
+    auto t = vorn::IUserTransaction::Create(m_doc, L"t", true);
+    Model::CreateElement(m_doc, ElementSpec{});
+    Model::DestroyDocument(m_doc);
+    EXPECT_FALSE(t->Commit());
+    t.reset();
+    EXPECT_EQ(Model::Transactions().at(0).State, vorn::sim::TransactionRecord::Outcome::Abandoned);
+}
+
+// ---------------------------------------------------------------- families
+
+std::wstring WriteFile(const std::string& name, const std::string& content)
+{
+    const std::string dir = std::string(std::getenv("HOME")) + "/family-files";
+    std::filesystem::create_directories(dir);
+    const std::string path = dir + "/" + name;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+    return vorn::StringUtil::ToWString(path);
+}
+
+class FamilyTest : public ModelTest
+{
+protected:
+    vorn::IFamily* AddBeamFamily()
+    {
+        vorn::sim::FamilySpec spec;
+        spec.Name = L"现浇混凝土矩形梁";
+        spec.Types = {{L"Default", {ParameterSpec::ByUid(WidthUid(), 300.0), ParameterSpec::ByUid(HeightUid(), 600.0)}}};
+        return Model::AddFamily(m_doc, spec);
+    }
+
+    double Width(const vorn::IFamilyType* type) { return type->GetParameterById(IdOfUid(m_doc, WidthUid()))->GetValueAsDouble(); }
+};
+
+TEST_F(FamilyTest, CreateCopiesTheTemplatesParametersAndValues)
+{
+    vorn::IFamily* family = AddBeamFamily();
+    vorn::IFamilyType* templateType = family->GetFamilyTypes().front();
+    OwnerPtr<vorn::IFamilyType> type = vorn::IFamilyType::Create(L"矩形梁_200x400_P1", templateType);
+    ASSERT_TRUE(type);
+    EXPECT_EQ(type->GetName(), L"矩形梁_200x400_P1");
+    EXPECT_EQ(Width(type.get()), 300.0);
+    EXPECT_EQ(type->GetParameterById(IdOfUid(m_doc, HeightUid()))->GetValueAsDouble(), 600.0);
+
+    auto width = type->GetParameterById(IdOfUid(m_doc, WidthUid()))->Clone();
+    width->SetValueAsDouble(200);
+    EXPECT_TRUE(type->SetParameter(m_doc, width.get()));
+    EXPECT_EQ(Width(type.get()), 200.0);
+    EXPECT_EQ(Width(templateType), 300.0);
+    // A type outside any family is no change to the document.
+    EXPECT_TRUE(Model::UntransactedChanges().empty());
+
+    EXPECT_FALSE(vorn::IFamilyType::Create(L"x", nullptr));
+    EXPECT_FALSE(vorn::IFamilyType::Create(L"", templateType));
+    EXPECT_EQ(type->GetParameterById(-1), nullptr);
+}
+
+TEST_F(FamilyTest, AddFamilyTypeKeepsACopyOfItsOwn)
+{
+    vorn::IFamily* family = AddBeamFamily();
+    OwnerPtr<vorn::IFamilyType> type = vorn::IFamilyType::Create(L"B", family->GetFamilyTypes().front());
+    auto width = type->GetParameterById(IdOfUid(m_doc, WidthUid()))->Clone();
+    width->SetValueAsDouble(250);
+    type->SetParameter(m_doc, width.get());
+
+    ASSERT_TRUE(family->AddFamilyType(type.get()));
+    vorn::IFamilyType* stored = family->GetFamilyTypeByName(L"B");
+    ASSERT_NE(stored, nullptr);
+    EXPECT_NE(stored, type.get());
+    EXPECT_EQ(Width(stored), 250.0);
+
+    width->SetValueAsDouble(999);
+    type->SetParameter(m_doc, width.get());
+    type.reset();
+    EXPECT_EQ(Width(stored), 250.0);
+
+    OwnerPtr<vorn::IFamilyType> again = vorn::IFamilyType::Create(L"B", stored);
+    EXPECT_FALSE(family->AddFamilyType(again.get()));
+    EXPECT_FALSE(family->AddFamilyType(nullptr));
+    ASSERT_EQ(family->GetFamilyTypes().size(), 2u);
+    EXPECT_EQ(family->GetFamilyTypes()[1], stored);
+}
+
+TEST_F(FamilyTest, InstanceTypesShareTheirFamilyTypesParameters)
+{
+    vorn::IFamily* family = AddBeamFamily();
+    EXPECT_EQ(family->CreateInstanceType(L"no such type"), nullptr);
+    IElement* instanceType = family->CreateInstanceType(L"Default");
+    ASSERT_NE(instanceType, nullptr);
+    EXPECT_EQ(family->CreateInstanceType(L"Default"), nullptr);
+    EXPECT_EQ(family->GetInstanceTypeByName(L"Default"), instanceType);
+    EXPECT_EQ(instanceType->GetCategory(), vorn::BuiltInCategoryUniIdentities::BICU_INSTANCE_TYPE);
+    EXPECT_NE(instanceType->QueryObject(vorn::IGenericType::ClassType), nullptr);
+    EXPECT_EQ(m_doc->GetElement(instanceType->GetElementId()), instanceType);
+
+    std::vector<IElement*> instances;
+    for (int i = 0; i < 2; ++i)
+    {
+        ElementSpec spec;
+        spec.Kind = ElementKind::Instance;
+        spec.TypeId = instanceType->GetElementId();
+        instances.push_back(Model::AddElement(m_doc, spec));
+    }
+    // As the add-in writes a type dimension after creating an element.
+    IElement* type = instances[1]->GetBasicInformation()->GetType();
+    auto width = type->GetElementParameters()->GetParameterByUid(WidthUid());
+    width->SetValueAsDouble(350);
+    ASSERT_TRUE(type->GetElementParameters()->SetParameter(width.get(), false));
+
+    EXPECT_EQ(Width(family->GetFamilyTypeByName(L"Default")), 350.0);
+    EXPECT_EQ(instances[0]->GetBasicInformation()->GetType()->GetElementParameters()->GetParameterByUid(WidthUid())
+                  ->GetValueAsDouble(),
+              350.0);
+    const auto record = Model::Element(m_doc, instanceType->GetElementId());
+    ASSERT_TRUE(record);
+    EXPECT_EQ(std::get<double>(record->Find(WidthUid())->Value), 350.0);
+}
+
+TEST_F(FamilyTest, FamilyWithoutTypesAndRefusedSpecs)
+{
+    vorn::IFamily* empty = Model::AddFamily(m_doc, vorn::sim::FamilySpec{L"基本其它墙", {}});
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->GetFamilyTypes().empty());
+    EXPECT_EQ(vorn::IFamily::GetFamilyByName(m_doc, L"基本其它墙"), empty);
+    EXPECT_EQ(m_doc->GetElement(empty->GetElementId())->GetCategory(), vorn::BuiltInCategoryUniIdentities::BICU_FAMILY);
+
+    EXPECT_EQ(Model::AddFamily(m_doc, vorn::sim::FamilySpec{L"基本其它墙", {}}), nullptr);
+    EXPECT_EQ(Model::AddFamily(m_doc, vorn::sim::FamilySpec{L"", {}}), nullptr);
+    EXPECT_EQ(Model::AddFamily(m_doc, vorn::sim::FamilySpec{L"dup", {{L"a", {}}, {L"a", {}}}}), nullptr);
+    EXPECT_EQ(vorn::IFamily::GetFamilyByName(Model::CreateDocument(L"other"), L"基本其它墙"), nullptr);
+}
+
+struct BadDocument
+{
+    const char* Name;
+    std::string Content; // empty: the file does not exist
+    const wchar_t* Reason;
+};
+
+class FamilyDocumentRefusalTest : public ModelTest, public ::testing::WithParamInterface<BadDocument>
+{
+};
+
+TEST_P(FamilyDocumentRefusalTest, IsRefusedWithAReasonAndChangesNothing)
+{
+    const BadDocument& c = GetParam();
+    std::wstring path = WriteFile(std::string(c.Name) + ".json", c.Content);
+    if (c.Content.empty())
+        path += L".missing";
+    std::wstring error;
+    auto t = vorn::IUserTransaction::Create(m_doc, L"load", true);
+    EXPECT_EQ(vorn::FamilyUtils::LoadFamily(m_doc, path, error, nullptr), nullptr);
+    EXPECT_NE(error.find(c.Reason), std::wstring::npos) << Text(error);
+    EXPECT_TRUE(m_doc->GetAllElements().empty());
+    ASSERT_EQ(Model::FamilyLoads().size(), 1u);
+    EXPECT_FALSE(Model::FamilyLoads()[0].Loaded);
+    EXPECT_EQ(Model::FamilyLoads()[0].Error, error);
+}
+
+const std::string kTypes = R"("types": [{"name": "T", "parameters": []}])";
+
+const BadDocument kBadDocuments[] = {
+    BadDocument{"Missing", "", L"cannot be opened"},
+    BadDocument{"NotJson", "family: beam", L"is not JSON"},
+    BadDocument{"Truncated", R"({"format": "vorn-family-document", "version": 1, "name": )", L"is not JSON"},
+    BadDocument{"Foreign", R"({"projects": []})", L"is not a family document"},
+    BadDocument{"ForeignArray", R"([1, 2])", L"is not a family document"},
+    BadDocument{"Version", R"({"format": "vorn-family-document", "version": 2, "name": "f", )" + kTypes + "}",
+                    L"version"},
+    BadDocument{"NoTypes", R"({"format": "vorn-family-document", "version": 1, "name": "f", "types": []})",
+                    L"lists no family type"},
+    BadDocument{"NoName", R"({"format": "vorn-family-document", "version": 1, )" + kTypes + "}",
+                    L"lacks the field \"name\""},
+    BadDocument{"ControlName", R"({"format": "vorn-family-document", "version": 1, "name": "a\u0001", )" +
+                                       kTypes + "}",
+                    L"control characters"},
+    BadDocument{"UnknownField",
+                    R"({"format": "vorn-family-document", "version": 1, "name": "f", "path": "/x", )" + kTypes + "}",
+                    L"unknown field \"path\""},
+    BadDocument{"RepeatedField",
+                    R"({"format": "vorn-family-document", "version": 1, "name": "f", "name": "g", )" + kTypes + "}",
+                    L"twice"},
+    BadDocument{"UnknownDefinition", R"({"format": "vorn-family-document", "version": 1, "name": "f", "types":
+                    [{"name": "T", "parameters": [{"definition": "BuiltInParameter:Nothing", "value": 1}]}]})",
+                    L"unknown definition"},
+    BadDocument{"BadValue", R"({"format": "vorn-family-document", "version": 1, "name": "f", "types":
+                    [{"name": "T", "parameters": [{"definition": "BuiltInParameter:CoreThickness", "value": null}]}]})",
+                    L"neither a number nor a text"},
+    BadDocument{"RepeatedType", R"({"format": "vorn-family-document", "version": 1, "name": "f", "types":
+                    [{"name": "T"}, {"name": "T"}]})",
+                    L"repeats a type name"},
+    BadDocument{"TooDeep", R"({"format": "vorn-family-document", "_x": )" + std::string(40, '[') +
+                                   std::string(40, ']') + "}",
+                    L"nested too deeply"},
+    BadDocument{"TooLarge",
+                    R"({"format": "vorn-family-document", "_pad": ")" + std::string(70000, 'x') + "\"}",
+                    L"larger than"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Documents, FamilyDocumentRefusalTest, ::testing::ValuesIn(kBadDocuments),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(FamilyTest, LoadRefusesADirectoryANameAlreadyThereAndAnInjectedFault)
+{
+    std::wstring error;
+    const std::wstring dir = vorn::StringUtil::ToWString(std::string(std::getenv("HOME")));
+    EXPECT_EQ(vorn::FamilyUtils::LoadFamily(m_doc, dir, error, nullptr), nullptr);
+    EXPECT_NE(error.find(L"not a regular file"), std::wstring::npos) << Text(error);
+    EXPECT_EQ(vorn::FamilyUtils::LoadFamily(m_doc, L"", error, nullptr), nullptr);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(vorn::FamilyUtils::LoadFamily(nullptr, dir, error, nullptr), nullptr);
+    EXPECT_FALSE(error.empty());
+
+    const std::wstring path = WriteFile("same.json", R"({"format": "vorn-family-document", "version": 1,
+        "name": "现浇混凝土矩形梁", "types": [{"name": "T"}]})");
+    AddBeamFamily();
+    EXPECT_EQ(vorn::FamilyUtils::LoadFamily(m_doc, path, error, nullptr), nullptr);
+    EXPECT_NE(error.find(L"already"), std::wstring::npos) << Text(error);
+
+    IDocument* other = Model::CreateDocument(L"other");
+    Model::FailNextFamilyLoad(L"磁盘已满");
+    EXPECT_EQ(vorn::FamilyUtils::LoadFamily(other, path, error, nullptr), nullptr);
+    EXPECT_EQ(error, L"磁盘已满");
+    EXPECT_NE(vorn::FamilyUtils::LoadFamily(other, path, error, nullptr), nullptr) << Text(error);
+    EXPECT_TRUE(error.empty());
+}
+
+} // namespace
