@@ -26,7 +26,8 @@ bool CollaborationLoginManager::GetIsLogged()
     return session && session->IsLoggedIn();
 }
 
-bool CollaborationLoginManager::Login(const std::wstring& userName, const std::wstring& password, std::wstring& errorText)
+bool CollaborationLoginManager::Login(const std::wstring& userName, const std::wstring& password,
+                                      std::wstring& errorText)
 {
     wyd::IUserSession* session = wyd::IUserSession::Get();
     if (!session)

@@ -12,10 +12,7 @@ KvCollabrationDocConvertorMapDatas& KvCollabrationDocConvertorMapDatas::GetInsta
     return instance;
 }
 
-KvCollabrationDocConvertorMapDatas::KvCollabrationDocConvertorMapDatas()
-{
-    InitConcreteMap();
-}
+KvCollabrationDocConvertorMapDatas::KvCollabrationDocConvertorMapDatas() { InitConcreteMap(); }
 
 KvCollabrationDocConvertorMapDatas::~KvCollabrationDocConvertorMapDatas() = default;
 
@@ -68,10 +65,7 @@ std::map<vorn::ElementId, vorn::ElementId>& KvCollabrationDocConvertorMapDatas::
     return m_parentElementIds;
 }
 
-ImportLog& KvCollabrationDocConvertorMapDatas::GetRVOImportLog()
-{
-    return m_rvoImportLog;
-}
+ImportLog& KvCollabrationDocConvertorMapDatas::GetRVOImportLog() { return m_rvoImportLog; }
 
 void KvCollabrationDocConvertorMapDatas::SetProjectName(const std::wstring& projectId)
 {
@@ -84,10 +78,7 @@ void KvCollabrationDocConvertorMapDatas::SetProjectName(const std::wstring& proj
     m_projectName = pProject->GetName();
 }
 
-std::wstring KvCollabrationDocConvertorMapDatas::GetProjectName() const
-{
-    return m_projectName;
-}
+std::wstring KvCollabrationDocConvertorMapDatas::GetProjectName() const { return m_projectName; }
 
 void KvCollabrationDocConvertorMapDatas::AddDatasetInfoToMap(std::shared_ptr<wyd::DatasetInfo> datasetInfo)
 {
@@ -99,20 +90,19 @@ void KvCollabrationDocConvertorMapDatas::AddDatasetInfoToMap(std::shared_ptr<wyd
     m_datasetInfoMap[vorn::StringUtil::ToWString(datasetInfo->Id)] = std::move(datasetInfo);
 }
 
-std::shared_ptr<wyd::DatasetInfo> KvCollabrationDocConvertorMapDatas::FindDatasetInfo(const std::wstring& datasetId) const
+std::shared_ptr<wyd::DatasetInfo> KvCollabrationDocConvertorMapDatas::FindDatasetInfo(
+    const std::wstring& datasetId) const
 {
     auto it = m_datasetInfoMap.find(datasetId);
     return it == m_datasetInfoMap.end() ? nullptr : it->second;
 }
 
-std::unordered_map<std::wstring, std::shared_ptr<wyd::DatasetInfo>>& KvCollabrationDocConvertorMapDatas::GetDatasetInfoMap()
+std::unordered_map<std::wstring, std::shared_ptr<wyd::DatasetInfo>>& KvCollabrationDocConvertorMapDatas::
+    GetDatasetInfoMap()
 {
     return m_datasetInfoMap;
 }
 
-void KvCollabrationDocConvertorMapDatas::ClearDatasetInfoMap()
-{
-    m_datasetInfoMap.clear();
-}
+void KvCollabrationDocConvertorMapDatas::ClearDatasetInfoMap() { m_datasetInfoMap.clear(); }
 
 } // namespace kv

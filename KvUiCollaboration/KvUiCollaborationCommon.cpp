@@ -1,6 +1,5 @@
 #include "KvUiCollaborationCommon.h"
 
-
 #include "vorn/UiServices.h"
 
 namespace kv {
@@ -16,10 +15,7 @@ std::wstring KvTr(const std::wstring& sourceText)
     return translator ? translator->Translate(KvModuleName, sourceText) : sourceText;
 }
 
-QString KvQTr(const QString& sourceText)
-{
-    return QString::fromStdWString(KvTr(sourceText.toStdWString()));
-}
+QString KvQTr(const QString& sourceText) { return QString::fromStdWString(KvTr(sourceText.toStdWString())); }
 
 QString KvUiTr(const char* sourceText, const char* /*disambiguation*/, int /*n*/)
 {

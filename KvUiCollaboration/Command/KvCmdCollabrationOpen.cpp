@@ -6,10 +6,7 @@ namespace kv {
 
 KvCmdCollabrationOpen::KvCmdCollabrationOpen() : FenqCommandBase(CommandId, false) {}
 
-KvCmdCollabrationOpen::~KvCmdCollabrationOpen()
-{
-    ReleaseCollabrationApplication();
-}
+KvCmdCollabrationOpen::~KvCmdCollabrationOpen() { ReleaseCollabrationApplication(); }
 
 bool KvCmdCollabrationOpen::IsEnabled() const { return true; }
 

@@ -6,10 +6,7 @@ namespace kv {
 
 KvCmdCollabrationRvo::KvCmdCollabrationRvo() : FenqCommandBase(CommandId, false) {}
 
-KvCmdCollabrationRvo::~KvCmdCollabrationRvo()
-{
-    ReleaseCollabrationApplication();
-}
+KvCmdCollabrationRvo::~KvCmdCollabrationRvo() { ReleaseCollabrationApplication(); }
 
 bool KvCmdCollabrationRvo::IsEnabled() const
 {

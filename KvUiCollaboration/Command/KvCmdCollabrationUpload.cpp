@@ -6,10 +6,7 @@ namespace kv {
 
 KvCmdCollabrationUpload::KvCmdCollabrationUpload() : FenqCommandBase(CommandId, false) {}
 
-KvCmdCollabrationUpload::~KvCmdCollabrationUpload()
-{
-    ReleaseCollabrationApplication();
-}
+KvCmdCollabrationUpload::~KvCmdCollabrationUpload() { ReleaseCollabrationApplication(); }
 
 bool KvCmdCollabrationUpload::IsEnabled() const { return true; }
 

@@ -61,5 +61,4 @@ extern "C" {
 
 __attribute__((visibility("default"))) void InitializeAddin() {}
 __attribute__((visibility("default"))) void UnInitializeAddin() {}
-
 }

@@ -1,6 +1,5 @@
 #include "Convertor/KvCollabrationElementConvertor.h"
 
-
 #include "Convertor/KvCollabrationFamilyTables.h"
 #include "Convertor/KvCollabrationStringUtils.h"
 #include "KvCollabrationDocConvertorMapDatas.h"
@@ -67,7 +66,8 @@ vorn::ElementId KvCollabrationElementConvertor::GetAssociatedLevelId(vorn::IElem
     vorn::OwnerPtr<vorn::IParameter> opParam = GetParameterByStandCode(standardCode);
     if (!opParam)
         return vorn::ElementId::InvalidID;
-    return KvCollabrationDocConvertorMapDatas::GetInstance().GetElementIdByCollabrationLevel(opParam->GetValueAsString());
+    return KvCollabrationDocConvertorMapDatas::GetInstance().GetElementIdByCollabrationLevel(
+        opParam->GetValueAsString());
 }
 
 void KvCollabrationElementConvertor::GetConcreteType(ConcreteStrengthGradeType& grade) const
@@ -115,33 +115,20 @@ bool KvCollabrationElementConvertor::GetPositionPoint(vorn::Vector3d& point) con
 void KvCollabrationElementConvertor::GetCommonParameters(CommonParameterIds& ids,
                                                          const TypeParameterMap& typeParameters) const
 {
-    vorn::OwnerPtr<vorn::IParameter> opCategoryParam = GetParameterByStandCode(CategoryCode);
-    if (!opCategoryParam)
-    {
-        KV_DEBUG_WARN(L"opCategoryParam为空");
+    std::wstring category;
+    std::wstring collabrationFamilyName;
+    if (!ReadRequiredText(CategoryCode, L"opCategoryParam为空", KV_HERE, category) ||
+        !ReadRequiredText(FamilyNameCode, L"familyParam为空", KV_HERE, collabrationFamilyName))
         return;
-    }
-    const std::wstring category = opCategoryParam->GetValueAsString();
-
-    vorn::OwnerPtr<vorn::IParameter> familyParam = GetParameterByStandCode(FamilyNameCode);
-    if (!familyParam)
-    {
-        KV_DEBUG_WARN(L"familyParam为空");
-        return;
-    }
-    const std::wstring collabrationFamilyName = familyParam->GetValueAsString();
     auto mapped = FamilyNameMap.find(collabrationFamilyName);
     std::wstring familyName = mapped == FamilyNameMap.end() ? collabrationFamilyName : mapped->second;
 
     if (category == WallCategory)
     {
-        vorn::OwnerPtr<vorn::IParameter> wallTypeParam = GetParameterByStandCode(WallTypeCode);
-        if (!wallTypeParam)
-        {
-            KV_DEBUG_WARN(L"wallTypeParam为空");
+        std::wstring wallType;
+        if (!ReadRequiredText(WallTypeCode, L"wallTypeParam为空", KV_HERE, wallType))
             return;
-        }
-        familyName = wallTypeParam->GetValueAsString() == ShearWallType ? KvTr(L"基本剪力墙") : KvTr(L"基本其它墙");
+        familyName = wallType == ShearWallType ? KvTr(L"基本剪力墙") : KvTr(L"基本其它墙");
     }
 
     vorn::IFamily* pFamily = vorn::IFamily::GetFamilyByName(m_pDocument, familyName);
@@ -169,13 +156,10 @@ void KvCollabrationElementConvertor::GetCommonParameters(CommonParameterIds& ids
     }
     ids.FamilyId = pFamily->GetElementId();
 
-    vorn::OwnerPtr<vorn::IParameter> familyTypeParam = GetParameterByStandCode(FamilyTypeNameCode);
-    if (!familyTypeParam)
-    {
-        KV_DEBUG_WARN(L"familyTypeParam为空");
+    std::wstring collabrationTypeName;
+    if (!ReadRequiredText(FamilyTypeNameCode, L"familyTypeParam为空", KV_HERE, collabrationTypeName))
         return;
-    }
-    const std::wstring typeName = collabrationFamilyName + L"_" + familyTypeParam->GetValueAsString() + L"_" +
+    const std::wstring typeName = collabrationFamilyName + L"_" + collabrationTypeName + L"_" +
                                   KvCollabrationDocConvertorMapDatas::GetInstance().GetProjectName();
     const std::wstring familyTypeName = CompareFamilyType(pFamily, typeName, typeParameters);
     if (familyTypeName.empty())
@@ -194,14 +178,10 @@ void KvCollabrationElementConvertor::GetCommonParameters(CommonParameterIds& ids
     }
     ids.InstanceTypeId = pInstanceType->GetElementId();
 
-    vorn::OwnerPtr<vorn::IParameter> storeyParam = GetParameterByStandCode(StoreyCode);
-    if (!storeyParam)
-    {
-        KV_DEBUG_WARN(L"storeyParam为空");
+    std::wstring floorKey;
+    if (!ReadRequiredText(StoreyCode, L"storeyParam为空", KV_HERE, floorKey))
         return;
-    }
-    ids.StoreyId = KvCollabrationDocConvertorMapDatas::GetInstance().GetElementIdByCollabrationLevel(
-        storeyParam->GetValueAsString());
+    ids.StoreyId = KvCollabrationDocConvertorMapDatas::GetInstance().GetElementIdByCollabrationLevel(floorKey);
 }
 
 std::wstring KvCollabrationElementConvertor::CompareFamilyType(vorn::IFamily* pFamily, const std::wstring& typeName,
@@ -317,6 +297,19 @@ bool KvCollabrationElementConvertor::ReadRequiredText(const std::wstring& standa
     }
     text = opParam->GetValueAsString();
     return true;
+}
+
+TypeParameterMap KvCollabrationElementConvertor::RectSectionTypeParameters(double width, double height)
+{
+    return {{vorn::GetParamDef_RectSectionWidthBuiltInParameter()->GetUid(), vorn::StringUtil::ToWString(width, 20)},
+            {vorn::GetParamDef_RectSectionHeightBuiltInParameter()->GetUid(), vorn::StringUtil::ToWString(height, 20)}};
+}
+
+void KvCollabrationElementConvertor::SetRectSectionTypeParameters(vorn::IElement* pElement, double width,
+                                                                  double height) const
+{
+    SetTypeParameters(pElement, vorn::GetParamDef_RectSectionWidthBuiltInParameter()->GetUid(), width);
+    SetTypeParameters(pElement, vorn::GetParamDef_RectSectionHeightBuiltInParameter()->GetUid(), height);
 }
 
 vorn::IInstance* KvCollabrationElementConvertor::QueryInstance(const vorn::ElementId& id) const

@@ -67,6 +67,10 @@ protected:
                             double& value) const;
     bool ReadRequiredText(const std::wstring& standardCode, const wchar_t* missingMessage, const KvSourcePlace& place,
                           std::wstring& text) const;
+    // The type parameters of a rectangular section, and writing them onto the
+    // type of a created element.
+    static TypeParameterMap RectSectionTypeParameters(double width, double height);
+    void SetRectSectionTypeParameters(vorn::IElement* pElement, double width, double height) const;
     // The target document's element of that id as an instance, or null.
     vorn::IInstance* QueryInstance(const vorn::ElementId& id) const;
     // Binds the element's parameters for the steps, and with

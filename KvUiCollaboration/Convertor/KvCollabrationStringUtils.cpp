@@ -27,7 +27,8 @@ T ReadNumber(const std::wstring& text)
 class ClassicNumericLocale
 {
 public:
-    ClassicNumericLocale() : m_c(newlocale(LC_NUMERIC_MASK, "C", nullptr)), m_previous(m_c ? uselocale(m_c) : nullptr) {}
+    ClassicNumericLocale() : m_c(newlocale(LC_NUMERIC_MASK, "C", nullptr)), m_previous(m_c ? uselocale(m_c) : nullptr)
+    {}
     ~ClassicNumericLocale()
     {
         if (m_c)
@@ -46,15 +47,9 @@ private:
 
 } // namespace
 
-double StringToDouble(const std::wstring& text)
-{
-    return ReadNumber<double>(text);
-}
+double StringToDouble(const std::wstring& text) { return ReadNumber<double>(text); }
 
-int64_t StringToInt64(const std::wstring& text)
-{
-    return ReadNumber<int64_t>(text);
-}
+int64_t StringToInt64(const std::wstring& text) { return ReadNumber<int64_t>(text); }
 
 vorn::Vector3d ScanPlacementOrigin(const std::string& placement)
 {

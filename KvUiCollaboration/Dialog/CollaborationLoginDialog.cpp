@@ -14,10 +14,7 @@ namespace kv {
 namespace {
 
 // The plain names never serve as keys: the store sees their Base64 text.
-QString SettingKey(const char* name)
-{
-    return QString::fromLatin1(QString::fromLatin1(name).toLocal8Bit().toBase64());
-}
+QString SettingKey(const char* name) { return QString::fromLatin1(QString::fromLatin1(name).toLocal8Bit().toBase64()); }
 
 const QString AutoLoginKey = SettingKey("KvAutoLogin");
 const QString UserNameKey = SettingKey("KvUserName");
@@ -64,8 +61,10 @@ CollaborationLoginDialog::CollaborationLoginDialog(QWidget* parent)
 
     connect(m_ui->pushButton_Ok, &QPushButton::clicked, this, &CollaborationLoginDialog::SlotLogin);
     connect(m_ui->pushButton_close, &QPushButton::clicked, this, &CollaborationLoginDialog::reject);
-    connect(m_ui->lineEdit_account, &QLineEdit::textChanged, this, &CollaborationLoginDialog::SlotUpdateErrorMessageState);
-    connect(m_ui->lineEdit_password, &QLineEdit::textChanged, this, &CollaborationLoginDialog::SlotUpdateErrorMessageState);
+    connect(m_ui->lineEdit_account, &QLineEdit::textChanged, this,
+            &CollaborationLoginDialog::SlotUpdateErrorMessageState);
+    connect(m_ui->lineEdit_password, &QLineEdit::textChanged, this,
+            &CollaborationLoginDialog::SlotUpdateErrorMessageState);
 
     m_ui->checkBox_autoLogin->hide();
 }

@@ -12,10 +12,7 @@ namespace {
 using kv::KvCollabrationDocConvertorMapDatas;
 using vorn::ElementId;
 
-KvCollabrationDocConvertorMapDatas& Tables()
-{
-    return KvCollabrationDocConvertorMapDatas::GetInstance();
-}
+KvCollabrationDocConvertorMapDatas& Tables() { return KvCollabrationDocConvertorMapDatas::GetInstance(); }
 
 struct NumberCase
 {
@@ -34,15 +31,13 @@ TEST_P(NumberTextTest, ReadsTheLeadingNumberOfTheTrimmedText)
     EXPECT_EQ(kv::StringToInt64(GetParam().Text), GetParam().Int64);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, NumberTextTest,
-                         ::testing::Values(NumberCase{L" 3.5 ", 3.5, 3}, NumberCase{L"1e3", 1000.0, 1},
-                                           NumberCase{L"12abc", 12.0, 12}, NumberCase{L"abc", 0.0, 0},
-                                           NumberCase{L"", 0.0, 0}, NumberCase{L"   ", 0.0, 0},
-                                           NumberCase{L"  42", 42.0, 42}, NumberCase{L"-7", -7.0, -7},
-                                           NumberCase{L"4.9", 4.9, 4}, NumberCase{L"x1", 0.0, 0},
-                                           NumberCase{L"+200.5", 200.5, 200}, NumberCase{L"\t-0.25\n", -0.25, 0},
-                                           NumberCase{L"9223372036854775807", 9223372036854775807.0,
-                                                      INT64_C(9223372036854775807)}));
+INSTANTIATE_TEST_SUITE_P(
+    Texts, NumberTextTest,
+    ::testing::Values(NumberCase{L" 3.5 ", 3.5, 3}, NumberCase{L"1e3", 1000.0, 1}, NumberCase{L"12abc", 12.0, 12},
+                      NumberCase{L"abc", 0.0, 0}, NumberCase{L"", 0.0, 0}, NumberCase{L"   ", 0.0, 0},
+                      NumberCase{L"  42", 42.0, 42}, NumberCase{L"-7", -7.0, -7}, NumberCase{L"4.9", 4.9, 4},
+                      NumberCase{L"x1", 0.0, 0}, NumberCase{L"+200.5", 200.5, 200}, NumberCase{L"\t-0.25\n", -0.25, 0},
+                      NumberCase{L"9223372036854775807", 9223372036854775807.0, INT64_C(9223372036854775807)}));
 
 struct GradeCase
 {

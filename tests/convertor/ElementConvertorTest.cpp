@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "ConvertorFixture.h"
 #include "Convertor/KvCollabrationElementConvertor.h"
+#include "ConvertorFixture.h"
 #include "KvCollabrationDocConvertorMapDatas.h"
 #include "kv/sim/FamilyDocuments.h"
 #include "vorn/Family.h"
@@ -133,13 +133,13 @@ TEST_P(PositionCurveFailureTest, NoCurveLeavesThePointsAlone)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, PositionCurveFailureTest,
-    ::testing::Values(
-        CurveFailureCase{"Missing", std::nullopt, {}},
-        CurveFailureCase{"NotValid", vorn::sim::ParameterSpec::ByCode(L"43231321", L"Line2d((0,0),(1,0))", false), {}},
-        CurveFailureCase{"APoint", Text(L"43231321", L"Point3d((1,2,3))"), {L"wallCurve为空"}},
-        CurveFailureCase{"Malformed", Text(L"43231321", L"Line2d((0,0),(6000,"), {L"wallCurve为空"}},
-        CurveFailureCase{"NotGeometry", Text(L"43231321", L"0,0 6000,0"), {L"wallCurve为空"}},
-        CurveFailureCase{"Empty", Text(L"43231321", L""), {L"wallCurve为空"}}),
+    ::testing::Values(CurveFailureCase{"Missing", std::nullopt, {}},
+                      CurveFailureCase{
+                          "NotValid", vorn::sim::ParameterSpec::ByCode(L"43231321", L"Line2d((0,0),(1,0))", false), {}},
+                      CurveFailureCase{"APoint", Text(L"43231321", L"Point3d((1,2,3))"), {L"wallCurve为空"}},
+                      CurveFailureCase{"Malformed", Text(L"43231321", L"Line2d((0,0),(6000,"), {L"wallCurve为空"}},
+                      CurveFailureCase{"NotGeometry", Text(L"43231321", L"0,0 6000,0"), {L"wallCurve为空"}},
+                      CurveFailureCase{"Empty", Text(L"43231321", L""), {L"wallCurve为空"}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 struct PlacementCase
@@ -163,14 +163,15 @@ TEST_P(PositionPointTest, TheOriginIsReadAndAnyPresentPlacementCounts)
 
 INSTANTIATE_TEST_SUITE_P(
     Placements, PositionPointTest,
-    ::testing::Values(
-        PlacementCase{"Unit", L"Origin{X=100 Y=200.5 Z=-300},X{X=1 Y=0 Z=0},Y{X=0 Y=1 Z=0},Z{X=0 Y=0 Z=1}",
-                      {100, 200.5, -300}},
-        PlacementCase{"Rotated", L"Origin{X=100 Y=200.5 Z=-300},X{X=0 Y=1 Z=0},Y{X=-1 Y=0 Z=0},Z{X=0 Y=0 Z=1}",
-                      {100, 200.5, -300}},
-        PlacementCase{"OriginOnly", L"Origin{X=1.5e3 Y=-2 Z=0}", {1500, -2, 0}},
-        PlacementCase{"CutShort", L"Origin{X=7 Y=", {7, 0, 0}},
-        PlacementCase{"OtherShape", L"(1,2,3)", {0, 0, 0}}),
+    ::testing::Values(PlacementCase{"Unit",
+                                    L"Origin{X=100 Y=200.5 Z=-300},X{X=1 Y=0 Z=0},Y{X=0 Y=1 Z=0},Z{X=0 Y=0 Z=1}",
+                                    {100, 200.5, -300}},
+                      PlacementCase{"Rotated",
+                                    L"Origin{X=100 Y=200.5 Z=-300},X{X=0 Y=1 Z=0},Y{X=-1 Y=0 Z=0},Z{X=0 Y=0 Z=1}",
+                                    {100, 200.5, -300}},
+                      PlacementCase{"OriginOnly", L"Origin{X=1.5e3 Y=-2 Z=0}", {1500, -2, 0}},
+                      PlacementCase{"CutShort", L"Origin{X=7 Y=", {7, 0, 0}},
+                      PlacementCase{"OtherShape", L"(1,2,3)", {0, 0, 0}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(ElementConvertorTest, NoPlacementIsFalse)
@@ -217,7 +218,8 @@ protected:
     {
         vorn::IFamilyType* type = family->GetFamilyTypeByName(typeName);
         EXPECT_NE(type, nullptr);
-        const int id = vorn::IParameterDefinitionLibrary::Get(m_target)->GetParameterDefinitionIdByUid(definition->GetUid());
+        const int id =
+            vorn::IParameterDefinitionLibrary::Get(m_target)->GetParameterDefinitionIdByUid(definition->GetUid());
         vorn::IParameter* parameter = type ? type->GetParameterById(id) : nullptr;
         EXPECT_NE(parameter, nullptr);
         return parameter ? parameter->GetValueAsDouble() : -1.0;
@@ -277,9 +279,9 @@ class WallRuleTest : public FamilyStepTest, public ::testing::WithParamInterface
 TEST_P(WallRuleTest, TheWallTypeChoosesTheTranslatedFamily)
 {
     vorn::sim::Host::SetTranslationMarker(L"@");
-    auto& convertor = BoundTo({Text(L"43111117", L"31211300"), Text(L"43111131", L"砌体墙"),
-                               Text(L"43511315", GetParam().WallType), Text(L"43111133", L"200"),
-                               Text(L"43311511", L"F1")});
+    auto& convertor =
+        BoundTo({Text(L"43111117", L"31211300"), Text(L"43111131", L"砌体墙"), Text(L"43511315", GetParam().WallType),
+                 Text(L"43111133", L"200"), Text(L"43311511", L"F1")});
     kv::CommonParameterIds ids;
     convertor.GetCommonParameters(ids, {{vorn::GetParamDef_CoreThicknessBuiltInParameter()->GetUid(), L"200"}});
     EXPECT_NE(vorn::IFamily::GetFamilyByName(m_target, L"@" + GetParam().Family), nullptr);
@@ -368,10 +370,11 @@ TEST_F(FamilyStepTest, AFamilyWithoutTypesSetsOnlyTheFamilyId)
 TEST_F(FamilyStepTest, ATemplateLackingAMappedParameterAddsNoType)
 {
     vorn::IFamily* family = vorn::sim::Model::AddFamily(
-        m_target, vorn::sim::FamilySpec{L"现浇混凝土矩形梁",
-                                        {{L"默认", {vorn::sim::ParameterSpec::ByUid(
-                                                        vorn::GetParamDef_RectSectionWidthBuiltInParameter()->GetUid(),
-                                                        100.0)}}}});
+        m_target,
+        vorn::sim::FamilySpec{L"现浇混凝土矩形梁",
+                              {{L"默认",
+                                {vorn::sim::ParameterSpec::ByUid(
+                                    vorn::GetParamDef_RectSectionWidthBuiltInParameter()->GetUid(), 100.0)}}}});
     kv::CommonParameterIds ids;
     BoundTo(Beam()).GetCommonParameters(ids, Sizes(300, 600));
     EXPECT_EQ(WarningMessages(), (Messages{L"构造族中缺少类型参数", L"familyTypeName为空"}));

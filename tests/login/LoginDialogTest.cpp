@@ -131,13 +131,12 @@ TEST_P(LoginDialogFieldTest, FieldChecksComeBeforeThePlatform)
     EXPECT_EQ(dialog.GetLoginProcessState(), LoginProcessState::ShowDialog);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LoginDialogFieldTest,
-    ::testing::Values(FieldCase{"EmptyAccount", "", "pw", QStringLiteral("请输入账号！")},
-                      FieldCase{"SpacesOnlyAccount", "   ", "pw", QStringLiteral("请输入账号！")},
-                      FieldCase{"EmptyPassword", "zhang.san", "", QStringLiteral("请输入密码！")},
-                      FieldCase{"SpacesOnlyPasswordIsAPassword", "zhang.san", "   ", QString()}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, LoginDialogFieldTest,
+                         ::testing::Values(FieldCase{"EmptyAccount", "", "pw", QStringLiteral("请输入账号！")},
+                                           FieldCase{"SpacesOnlyAccount", "   ", "pw", QStringLiteral("请输入账号！")},
+                                           FieldCase{"EmptyPassword", "zhang.san", "", QStringLiteral("请输入密码！")},
+                                           FieldCase{"SpacesOnlyPasswordIsAPassword", "zhang.san", "   ", QString()}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(LoginDialogTest, AccountIsTrimmedAndPasswordKeptAsTyped)
 {

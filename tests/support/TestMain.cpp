@@ -12,10 +12,7 @@ namespace {
 QTemporaryDir* g_home = nullptr;
 }
 
-QString kvtest::TestHome()
-{
-    return g_home ? g_home->path() : QString();
-}
+QString kvtest::TestHome() { return g_home ? g_home->path() : QString(); }
 
 int main(int argc, char** argv)
 {
