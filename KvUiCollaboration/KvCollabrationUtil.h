@@ -7,6 +7,10 @@
 
 #include "KvUiCollaborationExport.h"
 
+namespace vorn {
+class IDocument;
+}
+
 namespace wyd {
 class IArchivePackage;
 class ICollaborationProject;
@@ -34,6 +38,9 @@ public:
     // Fills the shared tables' dataset records from the project's items.
     static void InitDataSetInfoMap(wyd::ICollaborationProjectManager* pProjectManager,
                                    std::shared_ptr<wyd::ICollaborationProject> project);
+    // Gives the document's parameter-definition library a definition for
+    // every item of the standard-code tables.
+    static void InitializeStandardCode(vorn::IDocument* pDocument);
     // The pieces of the text around the matches of an ECMAScript pattern; an
     // invalid pattern throws std::regex_error.
     static std::vector<std::wstring> SplitString(const std::wstring& text, const std::wstring& pattern);

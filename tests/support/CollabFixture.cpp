@@ -6,8 +6,10 @@
 #include "kv/KvCryptoUtility.h"
 #include "kv/sim/FamilyDocuments.h"
 #include "kv/sim/HostStatus.h"
+#include "kv/sim/ParameterDisplays.h"
 #include "pym/sim/UsageLog.h"
 #include "vorn/sim/Model.h"
+#include "vorn/sim/StandardCodes.h"
 #include "wyd/IUserSession.h"
 #include "wyd/sim/Platform.h"
 
@@ -80,6 +82,8 @@ void CollabFixture::SetUp()
     vorn::sim::Model::Reset();
     kv::sim::HostStatus::Reset();
     kv::sim::FamilyDocuments::Reset();
+    kv::sim::ParameterDisplays::Reset();
+    vorn::sim::StandardCodes::Reset();
     wyd::sim::Platform::Reset();
     pym::sim::UsageLog::Reset();
     ForgetLogin();
