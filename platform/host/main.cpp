@@ -18,6 +18,7 @@
 #include "AddinLoader.h"
 #include "Answers.h"
 #include "Autopilot.h"
+#include "StoreDatasets.h"
 #include "vorn/ICommand.h"
 #include "vorn/sim/Host.h"
 #include "wyd/sim/Platform.h"
@@ -278,6 +279,11 @@ int Host(int argc, char** argv, const Options& options)
             const QString message = QString::fromStdString(error);
             PrintError(message.contains(options.Store) ? message
                                                        : QStringLiteral("%1: %2").arg(options.Store, message));
+            return kBadUse;
+        }
+        if (!kvhost::LoadStoreDatasets(error))
+        {
+            PrintError(QString::fromStdString(error));
             return kBadUse;
         }
     }

@@ -122,8 +122,9 @@ TEST_P(SplitStringTest, PiecesAroundTheMatches)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, SplitStringTest,
-                         ::testing::Values(SplitCase{L"a,b,,c", {L"a", L"b", L"", L"c"}}, SplitCase{L"a,b,", {L"a", L"b"}},
-                                           SplitCase{L",a", {L"", L"a"}}, SplitCase{L"abc", {L"abc"}}));
+                         ::testing::Values(SplitCase{L"a,b,,c", {L"a", L"b", L"", L"c"}},
+                                           SplitCase{L"a,b,", {L"a", L"b"}}, SplitCase{L",a", {L"", L"a"}},
+                                           SplitCase{L"abc", {L"abc"}}));
 
 TEST(SplitStringErrorTest, AnInvalidPatternReachesTheCaller)
 {

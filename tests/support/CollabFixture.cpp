@@ -9,7 +9,10 @@
 #include "kv/sim/ParameterDisplays.h"
 #include "pym/sim/UsageLog.h"
 #include "vorn/sim/Model.h"
+#include "vorn/sim/Datasets.h"
+#include "vorn/sim/Progress.h"
 #include "vorn/sim/StandardCodes.h"
+#include "vorn/sim/UiDocuments.h"
 #include "wyd/IUserSession.h"
 #include "wyd/sim/Platform.h"
 
@@ -84,6 +87,9 @@ void CollabFixture::SetUp()
     kv::sim::FamilyDocuments::Reset();
     kv::sim::ParameterDisplays::Reset();
     vorn::sim::StandardCodes::Reset();
+    vorn::sim::UiDocuments::Reset();
+    vorn::sim::Datasets::Reset();
+    vorn::sim::Progress::Reset();
     wyd::sim::Platform::Reset();
     pym::sim::UsageLog::Reset();
     ForgetLogin();

@@ -1,0 +1,56 @@
+#include "StoreDatasets.h"
+
+#include <variant>
+
+#include "vorn/BuiltInCategories.h"
+#include "vorn/StringUtil.h"
+#include "vorn/sim/Datasets.h"
+#include "wyd/sim/Platform.h"
+#include "wyd/sim/Store.h"
+
+namespace kvhost {
+
+namespace {
+
+vorn::sim::ElementSpec SpecOf(const wyd::sim::Element& element)
+{
+    vorn::sim::ElementSpec spec;
+    spec.Kind = element.IsType ? vorn::sim::ElementKind::Type : vorn::sim::ElementKind::Plain;
+    spec.Id = element.Id;
+    spec.Category = vorn::BuiltInCategoryUniIdentities::BICU_COLLABORATION_ELEMENT;
+    spec.Name = element.Name;
+    for (const wyd::sim::Parameter& parameter : element.Parameters)
+    {
+        if (const double* number = std::get_if<double>(&parameter.Value))
+            spec.Parameters.push_back(vorn::sim::ParameterSpec::ByCode(parameter.Code, *number));
+        else
+            spec.Parameters.push_back(
+                vorn::sim::ParameterSpec::ByCode(parameter.Code, std::get<std::wstring>(parameter.Value)));
+    }
+    return spec;
+}
+
+} // namespace
+
+bool LoadStoreDatasets(std::string& error)
+{
+    error.clear();
+    vorn::sim::Datasets::ClearRegistered();
+    const std::shared_ptr<const wyd::sim::Store> store = wyd::sim::Platform::CurrentStore();
+    if (!store)
+        return true;
+    for (const wyd::sim::Dataset& dataset : store->Datasets)
+    {
+        vorn::sim::DatasetSpec spec;
+        spec.Id = vorn::StringUtil::ToWString(dataset.Id);
+        spec.Name = dataset.Name;
+        for (const wyd::sim::Element& element : dataset.Elements)
+            spec.Elements.push_back(SpecOf(element));
+        if (!vorn::sim::Datasets::Register(std::move(spec)) && error.empty())
+            // Element ids -1 and the lowest 64-bit value name no host element.
+            error = store->Name + ": dataset \"" + dataset.Id + "\" holds an element id the host cannot give";
+    }
+    return error.empty();
+}
+
+} // namespace kvhost
