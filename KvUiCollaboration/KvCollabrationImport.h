@@ -6,12 +6,29 @@
 
 #include "KvUiCollaborationExport.h"
 
+#include "vorn/ElementId.h"
+#include "vorn/OwnerPtr.h"
+
 namespace vorn {
+class ICurve2d;
 class IDataset;
 class IDocument;
 } // namespace vorn
 
+namespace wyd {
+class IAxisCurve;
+}
+
 namespace kv {
+
+// One collaboration floor: the key elements name it by, its elevation in
+// millimetres and the host level's name.
+struct KV_UICOLLABORATION_API RvoLevelNew
+{
+    std::wstring key;
+    double elevation = 0.0;
+    std::wstring name;
+};
 
 // Told a percentage of the import's progress; false when the user cancelled.
 using ProgressDialogCallback = std::function<bool(int)>;
@@ -36,6 +53,11 @@ public:
     void Start();
     void ImportCollabrationData();
 
+    // The project's floors become host levels, highest first; always true.
+    bool ConvertLevels();
+    // The project's axis lines and arcs become host grids; false when the
+    // selection leaves the axis grid out or the project is not found.
+    bool ConverGrid();
     // Loads every dataset through the host's dataset manager, keeping only
     // the selected categories; false on a cancel or a missing service.
     bool LoadDataSet();
@@ -43,6 +65,14 @@ public:
     bool ConvertDataSet();
 
 private:
+    std::vector<RvoLevelNew> GetAllRvoLevels();
+    // The id of the level's owner element, or InvalidID.
+    vorn::ElementId CreateLevel(const RvoLevelNew& level);
+    vorn::ElementId GetDefaultBuildingId(vorn::IDocument* pDocument);
+    // Whether any of the axis names already names a grid of the document.
+    bool AxisCurveIsNameDuplicated(std::vector<wyd::IAxisCurve*>& curves);
+    vorn::OwnerPtr<vorn::ICurve2d> CreateAxisCurve(wyd::IAxisCurve* pAxisCurve);
+    vorn::ElementId CreateGridCurve(wyd::IAxisCurve* pAxisCurve, bool nameDuplicated);
     // The key of a newly registered filter for the dataset, or empty.
     std::wstring CreateFilter(const std::wstring& dataSetId);
     // An empty callback goes on.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "KvUiCollaborationExport.h"
+#include "vorn/ElementId.h"
 
 namespace vorn {
 class IDocument;
@@ -18,6 +19,14 @@ class ICollaborationProjectManager;
 } // namespace wyd
 
 namespace kv {
+
+// One collaboration floor, as the utilities give it.
+struct KV_UICOLLABORATION_API RvoLevel
+{
+    std::wstring key;
+    double elevation = 0.0;
+    std::wstring name;
+};
 
 // Collaboration utilities shared by the commands and the import.
 class KV_UICOLLABORATION_API KvCollabrationUtil
@@ -38,6 +47,12 @@ public:
     // Fills the shared tables' dataset records from the project's items.
     static void InitDataSetInfoMap(wyd::ICollaborationProjectManager* pProjectManager,
                                    std::shared_ptr<wyd::ICollaborationProject> project);
+    // The floors of the project's space configuration, in walk order.
+    static std::vector<RvoLevel> GetAllRvoLevels(const std::wstring& projectId);
+    // Finds and moves, or creates with its plan view, the level of the floor;
+    // the id of its owner element, or InvalidID.
+    static vorn::ElementId CreateLevel(vorn::IDocument* pDoc, const RvoLevel& level);
+    static vorn::ElementId GetDefaultBuildingId(vorn::IDocument* pDoc);
     // Gives the document's parameter-definition library a definition for
     // every item of the standard-code tables.
     static void InitializeStandardCode(vorn::IDocument* pDocument);

@@ -6,6 +6,7 @@
 #include "kv/KvCryptoUtility.h"
 #include "kv/sim/FamilyDocuments.h"
 #include "kv/sim/HostStatus.h"
+#include "kv/sim/LevelsAndGrids.h"
 #include "kv/sim/ParameterDisplays.h"
 #include "pym/sim/UsageLog.h"
 #include "vorn/sim/Model.h"
@@ -86,6 +87,7 @@ void CollabFixture::SetUp()
     kv::sim::HostStatus::Reset();
     kv::sim::FamilyDocuments::Reset();
     kv::sim::ParameterDisplays::Reset();
+    kv::sim::LevelsAndGrids::Reset();
     vorn::sim::StandardCodes::Reset();
     vorn::sim::UiDocuments::Reset();
     vorn::sim::Datasets::Reset();
