@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "kv/sim/HostStatus.h"
+#include "vorn/sim/UiDocuments.h"
 
 namespace kv {
 
@@ -21,6 +22,21 @@ FenqCommandBase::~FenqCommandBase() = default;
 bool FenqCommandBase::IsEnabled() const
 {
     return vorn::CommandBase::IsEnabled();
+}
+
+vorn::IDocument* FenqCommandBase::GetCurDocument() const
+{
+    return vorn::sim::UiDocuments::CurrentDocument();
+}
+
+vorn::IModelView* FenqCommandBase::GetCurModelView() const
+{
+    return vorn::sim::UiDocuments::CurrentModelView();
+}
+
+vorn::IUiDocument* FenqCommandBase::GetCurrentUIDoc() const
+{
+    return vorn::sim::UiDocuments::CurrentUiDocument();
 }
 
 bool CmdStatusUtils::IsInDocumentEnvironment() { return g_inDocumentEnvironment; }

@@ -3,6 +3,12 @@
 #include "kv/KvHostExport.h"
 #include "vorn/ICommand.h"
 
+namespace vorn {
+class IDocument;
+class IModelView;
+class IUiDocument;
+} // namespace vorn
+
 namespace kv {
 
 // The host's base of building-model commands.
@@ -15,6 +21,12 @@ public:
     ~FenqCommandBase() override;
 
     bool IsEnabled() const override;
+
+protected:
+    // What the user works on now; null when there is none.
+    vorn::IDocument* GetCurDocument() const;
+    vorn::IModelView* GetCurModelView() const;
+    vorn::IUiDocument* GetCurrentUIDoc() const;
 
 private:
     [[maybe_unused]] bool m_useTransactionBackup;
