@@ -20,7 +20,14 @@ public:
     vorn::OwnerPtr<vorn::IAction> ExecuteCommand(const vorn::CommandParameters& parameters) override;
 
 private:
-    // The project chosen by the last run that got past the project choice.
+    // The project dialog; true with the lowest id of the ticked packages'
+    // datasets.
+    bool SelectDataset(std::wstring& datasetId);
+    // Opens the dataset as the work unit and prepares its standard codes,
+    // link visibility and project configuration.
+    bool LoadDataSet(const std::wstring& datasetId);
+
+    // The project chosen in the last accepted project dialog; kept between runs.
     std::wstring m_projectId;
 };
 

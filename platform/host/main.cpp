@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,8 +20,14 @@
 #include "Answers.h"
 #include "Autopilot.h"
 #include "StoreDatasets.h"
+#include "kv/sim/LevelsAndGrids.h"
+#include "kv/sim/Structures.h"
 #include "vorn/ICommand.h"
 #include "vorn/sim/Host.h"
+#include "vorn/sim/Datasets.h"
+#include "vorn/sim/Model.h"
+#include "vorn/sim/Progress.h"
+#include "vorn/sim/UiDocuments.h"
 #include "wyd/sim/Platform.h"
 #include "wyd/sim/Store.h"
 
@@ -199,6 +206,31 @@ void ListCommands()
         Print(vorn::sim::Utf8(id) + " " + vorn::sim::Utf8(module));
 }
 
+// The document the user works on: empty but for what a new host model has.
+vorn::IDocument* PrepareHostDocument()
+{
+    vorn::IDocument* document = vorn::sim::Model::CreateDocument(L"模型");
+    kv::sim::LevelsAndGrids::AddLevelType(document, L"标高");
+    kv::sim::LevelsAndGrids::AddBuilding(document, L"建筑");
+    vorn::sim::UiDocuments::Show(document);
+    return document;
+}
+
+// One line about what the commands left in the document.
+void PrintDocumentSummary(const vorn::IDocument* document)
+{
+    std::map<std::string, int> counts;
+    for (const auto& created : kv::sim::Structures::Created(document))
+        ++counts[created.Kind];
+    QString line = QStringLiteral("document %1: %2 levels, %3 grids")
+                       .arg(QString::fromStdWString(document->GetName()))
+                       .arg(kv::sim::LevelsAndGrids::Levels(document).size())
+                       .arg(kv::sim::LevelsAndGrids::Grids(document).size());
+    for (const auto& [kind, count] : counts)
+        line += QStringLiteral(", %1 %2").arg(count).arg(QString::fromStdString(kind));
+    Print(line);
+}
+
 int RunCommands(const Options& options, const kvhost::Answers& answers)
 {
     vorn::ICommandManager* manager = vorn::ICommandManager::Get();
@@ -216,6 +248,8 @@ int RunCommands(const Options& options, const kvhost::Answers& answers)
         pilot = std::make_unique<kvhost::Autopilot>(answers.Steps, [](const QString& line) { Print(line); });
         pilot->Start();
     }
+
+    vorn::IDocument* document = PrepareHostDocument();
 
     // The host calls commands from its event loop, on the UI thread.
     bool allRan = true;
@@ -242,6 +276,8 @@ int RunCommands(const Options& options, const kvhost::Answers& answers)
         QCoreApplication::quit();
     });
     QCoreApplication::exec();
+    if (vorn::sim::Model::IsDocument(document))
+        PrintDocumentSummary(document);
 
     bool ok = allRan;
     if (pilot)
@@ -323,7 +359,11 @@ int Host(int argc, char** argv, const Options& options)
     else
         status = RunCommands(options, answers);
 
-    // Nothing whose code lives in the add-in may outlive its unloading.
+    // Nothing whose code lives in the add-in may outlive its unloading: the
+    // host lets go of the close strategies, observers and datasets it holds.
+    vorn::sim::UiDocuments::Reset();
+    vorn::sim::Progress::Reset();
+    vorn::sim::Datasets::Reset();
     window.reset();
     QList<QPointer<QWidget>> windows;
     for (QWidget* widget : QApplication::topLevelWidgets())

@@ -5,6 +5,9 @@
 #include "CollabFixture.h"
 #include "ModalWatcher.h"
 #include "kv/sim/HostStatus.h"
+#include "vorn/Dataset.h"
+#include "vorn/sim/Datasets.h"
+#include "vorn/sim/UiDocuments.h"
 #include "vorn/ICommand.h"
 #include "wyd/sim/Platform.h"
 
@@ -23,8 +26,23 @@ vorn::ICommand* Command(const std::wstring& id)
     return command;
 }
 
+int g_loginForms = 0;
+
+bool IsLoginForm(QWidget* dialog)
+{
+    const bool login = dialog->objectName() == QStringLiteral("KvCollaborationLoginForm");
+    g_loginForms += login ? 1 : 0;
+    return login;
+}
+
+// Logs in on the login form; declines whatever a command asks after it.
 void LogIn(QWidget* dialog)
 {
+    if (!IsLoginForm(dialog))
+    {
+        dialog->close();
+        return;
+    }
     dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_account"))->setText(QStringLiteral("wang.wu"));
     dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_password"))->setText(QStringLiteral("pw-1"));
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("pushButton_Ok")), Qt::LeftButton);
@@ -37,6 +55,12 @@ protected:
     {
         CollabFixture::SetUp();
         kvtest::UseAccount(L"wang.wu", L"pw-1");
+        g_loginForms = 0;
+        // A work unit is open, as the upload needs one.
+        ASSERT_TRUE(vorn::sim::Datasets::Register(vorn::sim::DatasetSpec{L"ds-1", L"一层", L"", {}}));
+        vorn::IDataset* dataset = vorn::IDatasetManager::Get()->OpenDataset(L"ds-1");
+        ASSERT_NE(dataset, nullptr);
+        vorn::sim::UiDocuments::Show(dataset->GetDocument());
     }
 };
 
@@ -56,9 +80,12 @@ TEST(CommandRegistrationTest, LinkedLibraryHasRegisteredItsThreeCommandsInOrder)
 TEST_P(CommandFrameTest, NoApplicationObjectWarnsOnceAndStops)
 {
     wyd::sim::Platform::SetApplicationAvailable(false);
-    kvtest::ModalWatcher watcher([](QWidget* d) { d->close(); });
+    kvtest::ModalWatcher watcher([](QWidget* d) {
+        IsLoginForm(d);
+        d->close();
+    });
     EXPECT_EQ(Command(GetParam())->ExecuteCommand(vorn::CommandParameters()), nullptr);
-    EXPECT_EQ(watcher.Seen(), 0);
+    EXPECT_EQ(g_loginForms, 0);
     const auto warnings = vorn::sim::Host::DebugWarnings();
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0].Message, L"pWydApp为空");
@@ -70,10 +97,13 @@ TEST_P(CommandFrameTest, BlockingMessageIsShownOnceAndStopsBeforeTheLogin)
 {
     vorn::sim::Host::SetTranslationMarker(L"@");
     wyd::sim::Platform::SetBlockingMessage(std::wstring(L"平台维护中，请稍后再试"));
-    kvtest::ModalWatcher watcher([](QWidget* d) { d->close(); });
+    kvtest::ModalWatcher watcher([](QWidget* d) {
+        IsLoginForm(d);
+        d->close();
+    });
     Command(GetParam())->ExecuteCommand(vorn::CommandParameters());
 
-    EXPECT_EQ(watcher.Seen(), 0);
+    EXPECT_EQ(g_loginForms, 0);
     const auto boxes = vorn::sim::Host::MessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].Title, L"@云协同");
@@ -90,7 +120,7 @@ TEST_P(CommandFrameTest, ThePlatformIsToldWhoCallsOnEveryRunAlsoWhenLoggedIn)
     command->ExecuteCommand(vorn::CommandParameters());
     command->ExecuteCommand(vorn::CommandParameters());
 
-    EXPECT_EQ(watcher.Seen(), 1);
+    EXPECT_EQ(g_loginForms, 1);
     EXPECT_EQ(wyd::sim::Platform::PrepareCount(), 2);
     const auto codes = wyd::sim::Platform::ProductCodes();
     ASSERT_EQ(codes.size(), 2u);
@@ -105,9 +135,12 @@ TEST_P(CommandFrameTest, ThePlatformIsToldWhoCallsOnEveryRunAlsoWhenLoggedIn)
 
 TEST_P(CommandFrameTest, CancelledLoginStopsSilently)
 {
-    kvtest::ModalWatcher watcher([](QWidget* d) { d->close(); });
+    kvtest::ModalWatcher watcher([](QWidget* d) {
+        IsLoginForm(d);
+        d->close();
+    });
     EXPECT_EQ(Command(GetParam())->ExecuteCommand(vorn::CommandParameters()), nullptr);
-    EXPECT_EQ(watcher.Seen(), 1);
+    EXPECT_EQ(g_loginForms, 1);
     EXPECT_TRUE(vorn::sim::Host::MessageBoxes().empty());
     EXPECT_TRUE(vorn::sim::Host::Notifications().empty());
     EXPECT_TRUE(vorn::sim::Host::DebugWarnings().empty());

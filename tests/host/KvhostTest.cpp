@@ -103,11 +103,19 @@ protected:
         return Write(QStringLiteral("answers.json"), QStringLiteral("{\"steps\": %1%2}").arg(steps, extra));
     }
 
+    // After the login a command asks for its project; these runs decline.
+    static QString DeclineProjects()
+    {
+        const QString decline = QStringLiteral(
+            R"({"dialog": "KvCollabrationProjectSelDlg", "optional": true, "actions": [{"close": true}]})");
+        return decline + QStringLiteral(", ") + decline;
+    }
+
     static QString LoginSteps(const QString& password)
     {
         return QStringLiteral(R"([{"dialog": "KvCollaborationLoginForm", "actions": [
-            {"type": {"lineEdit_account": "%1", "lineEdit_password": "%2"}}, {"press": "pushButton_Ok"}]}])")
-            .arg(kUser, password);
+            {"type": {"lineEdit_account": "%1", "lineEdit_password": "%2"}}, {"press": "pushButton_Ok"}]}, %3])")
+            .arg(kUser, password, DeclineProjects());
     }
 
     static Result RunCommands(const QStringList& ids, const QString& answers = {})
@@ -258,8 +266,8 @@ TEST_F(KvhostTest, AWrongPasswordCanBeFollowedByAnotherTry)
     const QString wrong = QStringLiteral(R"([{"dialog": "KvCollaborationLoginForm", "actions": [
         {"type": {"lineEdit_account": "tester", "lineEdit_password": "wrong"}}, {"press": "pushButton_Ok"}]},)");
     const QString retry = QStringLiteral(R"({"dialog": "KvCollaborationLoginForm", "actions": [
-        {"type": {"lineEdit_password": "%1"}}, {"key": "Return"}]}])")
-                              .arg(kPassword);
+        {"type": {"lineEdit_password": "%1"}}, {"key": "Return"}]}, %2])")
+                              .arg(kPassword, DeclineProjects());
 
     const Result run = RunCommands({kRvo}, Answers(wrong + retry));
     EXPECT_EQ(run.Status, 0) << run.Both();
@@ -333,7 +341,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"press": "pushButton_Ok"}]}])",
                               "", "still open after its step"},
                       Failing{"UnusedStep", R"([{login}, {"dialog": "QMessageBox", "actions": []}])", "",
-                              "step 2 (QMessageBox) was not used"},
+                              "(QMessageBox) was not used"},
                       Failing{"UnusedHostMessageBoxAnswer", R"([{login}])", R"(, "hostMessageBoxes": [1])",
                               "1 of the host message box answers were not used"}),
     [](const ::testing::TestParamInfo<Failing>& info) { return std::string(info.param.Name); });

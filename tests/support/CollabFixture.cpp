@@ -8,6 +8,7 @@
 #include "kv/sim/HostStatus.h"
 #include "kv/sim/LevelsAndGrids.h"
 #include "kv/sim/ParameterDisplays.h"
+#include "kv/sim/WorkUnits.h"
 #include "pym/sim/UsageLog.h"
 #include "vorn/sim/Model.h"
 #include "vorn/sim/Datasets.h"
@@ -88,6 +89,7 @@ void CollabFixture::SetUp()
     kv::sim::FamilyDocuments::Reset();
     kv::sim::ParameterDisplays::Reset();
     kv::sim::LevelsAndGrids::Reset();
+    kv::sim::WorkUnits::Reset();
     vorn::sim::StandardCodes::Reset();
     vorn::sim::UiDocuments::Reset();
     vorn::sim::Datasets::Reset();

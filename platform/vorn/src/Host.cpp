@@ -112,6 +112,11 @@ void Host::SetEffectSink(EffectSink sink)
     s.Sink = std::move(sink);
 }
 
+void Host::ReportEffect(const std::string& line)
+{
+    HostState::Get().Emit(line);
+}
+
 void Host::SetTranslations(std::map<std::wstring, std::wstring> table)
 {
     HostState& s = HostState::Get();

@@ -92,6 +92,8 @@ public:
     static void SetMessageBoxHandler(MessageBoxHandler handler);
 
     static void SetEffectSink(EffectSink sink);
+    // Other stand-ins report their user-visible effects through the same sink.
+    static void ReportEffect(const std::string& line);
 
     // Translations: a table, and a marker put in front of every translated
     // text so tests can tell translated texts from texts shown as written.
