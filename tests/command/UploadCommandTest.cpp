@@ -1,0 +1,478 @@
+// The upload command, its waiting thread and the save timer, run through the
+// host's command manager with a logged-in session.
+//
+// Built twice: linked with the add-in's objects (the time limits shortened
+// through the internal setter), and, with KV_ADDIN_PATH, as a program that
+// loads the add-in with dlopen to unload it during an upload.
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "CollabFixture.h"
+#include "ModalWatcher.h"
+#include "kv/ElementCloudStandardContentPublisher.h"
+#include "vorn/Dataset.h"
+#include "vorn/ICommand.h"
+#include "vorn/sim/Datasets.h"
+#include "vorn/sim/Host.h"
+#include "vorn/sim/Model.h"
+#include "vorn/sim/UiDocuments.h"
+#include "wyd/sim/Platform.h"
+
+#if defined(KV_ADDIN_PATH)
+#include <dlfcn.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#else
+#include <thread>
+
+#include "CollaborationLoginManager.h"
+#include "Command/UploadState.h"
+#endif
+
+namespace {
+
+using vorn::sim::Datasets;
+using vorn::sim::Host;
+using vorn::sim::PublishOutcome;
+using vorn::sim::PublishScript;
+
+const std::wstring DatasetId = L"ds-1";
+const std::wstring Success = L"保存并提交成功！";
+const std::wstring Failure = L"保存并提交失败！";
+const std::wstring Running = L"有上传任务正在运行...";
+
+// Generous bound for conditions that hold within milliseconds.
+constexpr int WaitMs = 20000;
+
+vorn::ICommand* UploadCommand()
+{
+    vorn::ICommandManager* manager = vorn::ICommandManager::Get();
+    return manager ? manager->GetCommand(L"kvCollabrationUploadCmd") : nullptr;
+}
+
+void Upload()
+{
+    vorn::ICommand* command = UploadCommand();
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(command->ExecuteCommand(vorn::CommandParameters()), nullptr);
+}
+
+void SetOutcome(PublishOutcome outcome) { Datasets::SetPublishOutcome(DatasetId, PublishScript{outcome}); }
+
+// A work unit shown as the current document, and the user's account.
+class UploadFixture : public kvtest::CollabFixture
+{
+protected:
+    void SetUp() override
+    {
+        CollabFixture::SetUp();
+        Host::SetTranslationMarker(L"@");
+        kvtest::UseAccount(L"wang.wu", L"pw-1");
+        ASSERT_TRUE(Datasets::Register(vorn::sim::DatasetSpec{DatasetId, L"一层结构", L"", {}}));
+        m_dataset = vorn::IDatasetManager::Get()->OpenDataset(DatasetId);
+        ASSERT_NE(m_dataset, nullptr);
+        m_workUnit = m_dataset->GetDocument();
+        vorn::sim::UiDocuments::Show(m_workUnit);
+        Host::ClearRecords();
+        Datasets::ClearRecords();
+    }
+
+    vorn::IDataset* m_dataset = nullptr;
+    vorn::IDocument* m_workUnit = nullptr;
+};
+
+#if !defined(KV_ADDIN_PATH)
+
+std::vector<std::wstring> WarningTexts()
+{
+    std::vector<std::wstring> texts;
+    for (const auto& warning : Host::DebugWarnings())
+        texts.push_back(warning.Message);
+    return texts;
+}
+
+bool WaitForNotifications(size_t count)
+{
+    return QTest::qWaitFor([count] { return Host::Notifications().size() >= count; }, WaitMs);
+}
+
+using kv::detail::UploadTimings;
+
+UploadTimings ShortTimings()
+{
+    UploadTimings timings = kv::detail::DefaultUploadTimings();
+    timings.PollInterval = std::chrono::milliseconds(5);
+    timings.ReplayStep = std::chrono::milliseconds(1);
+    return timings;
+}
+
+bool UploadsAreIdle()
+{
+    return kv::UploadStatus.load() >= 0 && kv::detail::RunningUploadWaits() == 0 &&
+           !kv::detail::IsDatasetSaveTimerPolling();
+}
+
+class UploadCommandTest : public UploadFixture
+{
+protected:
+    void SetUp() override
+    {
+        UploadFixture::SetUp();
+        // Logged in already: the prologue's login returns at once.
+        std::wstring error;
+        ASSERT_TRUE(kv::CollaborationLoginManager::Get()->Login(L"wang.wu", L"pw-1", error))
+            << QString::fromStdWString(error).toStdString();
+        Host::ClearRecords();
+        kv::detail::SetUploadTimings(ShortTimings());
+    }
+
+    void TearDown() override
+    {
+        // Ends what a failed case left running: dropped publications fail.
+        Host::SetJournalReplay(false);
+        Datasets::Reset();
+        EXPECT_TRUE(QTest::qWaitFor(&UploadsAreIdle, WaitMs));
+        kv::detail::SetUploadTimings(kv::detail::DefaultUploadTimings());
+        UploadFixture::TearDown();
+    }
+
+    // Waits for the one notification of an upload and for its thread's end.
+    void ExpectReport(int type, const std::wstring& text)
+    {
+        ASSERT_TRUE(WaitForNotifications(1));
+        ASSERT_TRUE(QTest::qWaitFor(&UploadsAreIdle, WaitMs));
+        const auto notifications = Host::Notifications();
+        ASSERT_EQ(notifications.size(), 1u);
+        EXPECT_EQ(notifications[0].Type, type);
+        EXPECT_EQ(notifications[0].Text, text);
+        EXPECT_EQ(notifications[0].DetailCount, 0u);
+    }
+};
+
+TEST(ElementCloudStandardContentPublisherTest, IsOneObject)
+{
+    kv::ElementCloudStandardContentPublisher* publisher = kv::ElementCloudStandardContentPublisher::Get();
+    ASSERT_NE(publisher, nullptr);
+    EXPECT_EQ(kv::ElementCloudStandardContentPublisher::Get(), publisher);
+    EXPECT_NE(dynamic_cast<vorn::IDatasetPublisher*>(publisher), nullptr);
+}
+
+// Cases that stop before anything is published.
+struct RefusalCase
+{
+    const char* Name;
+    enum class Setup
+    {
+        NoDocument,
+        OrdinaryDocument,
+        NoDatasetManager,
+    } What;
+    bool PrologueRuns;
+    const wchar_t* Warning;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.Name; }
+
+class UploadRefusalTest : public UploadCommandTest, public ::testing::WithParamInterface<RefusalCase>
+{
+};
+
+TEST_P(UploadRefusalTest, StopsWithAWarningAndPublishesNothing)
+{
+    switch (GetParam().What)
+    {
+    case RefusalCase::Setup::NoDocument:
+        vorn::sim::UiDocuments::Reset();
+        break;
+    case RefusalCase::Setup::OrdinaryDocument:
+        vorn::sim::UiDocuments::Show(vorn::sim::Model::CreateDocument(L"普通文档"));
+        break;
+    case RefusalCase::Setup::NoDatasetManager:
+        Datasets::SetManagerAvailable(false);
+        break;
+    }
+    const std::int32_t before = kv::UploadStatus.load();
+    kvtest::ModalWatcher watcher([](QWidget* d) { d->close(); });
+    Upload();
+    Datasets::SetManagerAvailable(true);
+
+    EXPECT_EQ(WarningTexts(), std::vector<std::wstring>{GetParam().Warning});
+    EXPECT_EQ(wyd::sim::Platform::PrepareCount(), GetParam().PrologueRuns ? 1 : 0);
+    EXPECT_EQ(watcher.Seen(), 0);
+    EXPECT_TRUE(Host::MessageBoxes().empty());
+    EXPECT_TRUE(Host::Notifications().empty());
+    EXPECT_TRUE(Datasets::Publishes().empty());
+    EXPECT_EQ(kv::UploadStatus.load(), before);
+    EXPECT_FALSE(kv::detail::IsDatasetSaveTimerPolling());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, UploadRefusalTest,
+    ::testing::Values(RefusalCase{"NoDocument", RefusalCase::Setup::NoDocument, false, L"当前文档为空"},
+                      RefusalCase{"NoWorkUnit", RefusalCase::Setup::OrdinaryDocument, true, L"pdataSet 为空"},
+                      RefusalCase{"NoDatasetManager", RefusalCase::Setup::NoDatasetManager, true,
+                                  L"pDatasetManager为空"}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(UploadCommandTest, InEditModeTheWarningBoxComesAfterTheLoginAndNothingIsPublished)
+{
+    vorn::sim::UiDocuments::SetEditModeActive(m_workUnit, true);
+    const std::int32_t before = kv::UploadStatus.load();
+    Upload();
+
+    EXPECT_EQ(wyd::sim::Platform::PrepareCount(), 1);
+    const auto boxes = Host::MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Title, L"@警告");
+    EXPECT_EQ(boxes[0].Text,
+              L"@无法保存！\n原因：检测到目前正处于编辑模式下，请退出编辑模式后再执行保存/提交工作单元的操作");
+    EXPECT_EQ(boxes[0].Buttons, 1);
+    EXPECT_TRUE(Datasets::Publishes().empty());
+    EXPECT_TRUE(Host::Notifications().empty());
+    EXPECT_TRUE(WarningTexts().empty());
+    EXPECT_EQ(kv::UploadStatus.load(), before);
+}
+
+struct OutcomeCase
+{
+    const char* Name;
+    PublishOutcome Outcome;
+    std::int32_t Status;
+    int Type;
+    std::wstring Text;
+    std::vector<std::wstring> Warnings;
+};
+
+void PrintTo(const OutcomeCase& c, std::ostream* os) { *os << c.Name; }
+
+class UploadOutcomeTest : public UploadCommandTest, public ::testing::WithParamInterface<OutcomeCase>
+{
+};
+
+TEST_P(UploadOutcomeTest, IsReportedOnceAndALaterUploadRuns)
+{
+    SetOutcome(GetParam().Outcome);
+    Upload();
+    ExpectReport(GetParam().Type, GetParam().Text);
+    EXPECT_EQ(kv::UploadStatus.load(), GetParam().Status);
+    EXPECT_EQ(WarningTexts(), GetParam().Warnings);
+    const auto publishes = Datasets::Publishes();
+    ASSERT_EQ(publishes.size(), 1u);
+    EXPECT_EQ(publishes[0].Dataset, m_dataset);
+    EXPECT_EQ(publishes[0].Publisher, kv::ElementCloudStandardContentPublisher::Get());
+
+    // Whatever the outcome, the status no longer refuses the next upload.
+    Host::ClearRecords();
+    SetOutcome(PublishOutcome::Version);
+    Upload();
+    ExpectReport(0, Success);
+    EXPECT_EQ(Datasets::Publishes().size(), 2u);
+    EXPECT_EQ(kv::UploadStatus.load(), kv::UploadStatusSucceeded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, UploadOutcomeTest,
+                         ::testing::Values(OutcomeCase{"Version", PublishOutcome::Version, 1, 0, Success, {}},
+                                           OutcomeCase{"NullVersion", PublishOutcome::NullVersion, 2, 2, Failure, {}},
+                                           OutcomeCase{"FutureThrows", PublishOutcome::Throws, 2, 2, Failure, {}},
+                                           OutcomeCase{"Deferred", PublishOutcome::Deferred, 2, 2, Failure, {}},
+                                           OutcomeCase{"PublishAsyncThrows",
+                                                       PublishOutcome::CallThrows,
+                                                       2,
+                                                       2,
+                                                       Failure,
+                                                       {L"PublishAsync异常：publish failed"}}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+struct SettleCase
+{
+    const char* Name;
+    std::optional<std::wstring> Version;
+    int Type;
+    std::wstring Text;
+};
+
+void PrintTo(const SettleCase& c, std::ostream* os) { *os << c.Name; }
+
+class UploadSettleTest : public UploadCommandTest, public ::testing::WithParamInterface<SettleCase>
+{
+};
+
+TEST_P(UploadSettleTest, APendingUploadIsReportedWhenItSettles)
+{
+    SetOutcome(PublishOutcome::Pending);
+    Upload();
+    EXPECT_EQ(kv::UploadStatus.load(), kv::UploadStatusRunning);
+    EXPECT_TRUE(kv::detail::IsDatasetSaveTimerPolling());
+    EXPECT_TRUE(Host::Notifications().empty());
+
+    ASSERT_TRUE(Datasets::SettlePending(DatasetId, GetParam().Version));
+    ExpectReport(GetParam().Type, GetParam().Text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settled, UploadSettleTest,
+                         ::testing::Values(SettleCase{"WithAVersion", std::wstring(L"2"), 0, Success},
+                                           SettleCase{"WithNull", std::nullopt, 2, Failure}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(UploadCommandTest, ASecondUploadWhileOneRunsOnlySaysSo)
+{
+    SetOutcome(PublishOutcome::Pending);
+    Upload();
+    Upload();
+
+    EXPECT_EQ(wyd::sim::Platform::PrepareCount(), 2);
+    EXPECT_EQ(Datasets::Publishes().size(), 1u);
+    auto notifications = Host::Notifications();
+    ASSERT_EQ(notifications.size(), 1u);
+    EXPECT_EQ(notifications[0].Type, 2);
+    EXPECT_EQ(notifications[0].Text, Running);
+    EXPECT_EQ(notifications[0].DetailCount, 0u);
+    EXPECT_EQ(kv::UploadStatus.load(), kv::UploadStatusRunning);
+
+    // The first upload goes on and is still reported.
+    ASSERT_TRUE(Datasets::SettlePending(DatasetId, std::wstring(L"2")));
+    ASSERT_TRUE(WaitForNotifications(2));
+    ASSERT_TRUE(QTest::qWaitFor(&UploadsAreIdle, WaitMs));
+    notifications = Host::Notifications();
+    ASSERT_EQ(notifications.size(), 2u);
+    EXPECT_EQ(notifications[1].Type, 0);
+    EXPECT_EQ(notifications[1].Text, Success);
+}
+
+TEST_F(UploadCommandTest, AnUploadPastTheTimeLimitFailsAndItsLateResultIsIgnored)
+{
+    UploadTimings timings = ShortTimings();
+    timings.WaitLimit = std::chrono::milliseconds(20);
+    kv::detail::SetUploadTimings(timings);
+    SetOutcome(PublishOutcome::Pending);
+    Upload();
+    ExpectReport(2, Failure);
+    EXPECT_EQ(kv::UploadStatus.load(), kv::UploadStatusFailed);
+
+    // The thread has ended; a result after the limit changes nothing.
+    ASSERT_TRUE(Datasets::SettlePending(DatasetId, std::wstring(L"2")));
+    EXPECT_EQ(kv::UploadStatus.load(), kv::UploadStatusFailed);
+    EXPECT_FALSE(kv::detail::IsDatasetSaveTimerPolling());
+    EXPECT_EQ(Host::Notifications().size(), 1u);
+}
+
+class UploadReplayTest : public UploadCommandTest
+{
+protected:
+    void SetUp() override
+    {
+        UploadCommandTest::SetUp();
+        Host::SetJournalReplay(true);
+    }
+
+    // Without processing any event: the command itself has reported.
+    void ExpectReportedOnReturn(int type, const std::wstring& text)
+    {
+        EXPECT_FALSE(kv::detail::IsDatasetSaveTimerPolling());
+        const auto notifications = Host::Notifications();
+        ASSERT_EQ(notifications.size(), 1u);
+        EXPECT_EQ(notifications[0].Type, type);
+        EXPECT_EQ(notifications[0].Text, text);
+        EXPECT_EQ(notifications[0].DetailCount, 0u);
+        EXPECT_GE(kv::UploadStatus.load(), 0);
+    }
+};
+
+class UploadReplayOutcomeTest : public UploadReplayTest, public ::testing::WithParamInterface<OutcomeCase>
+{
+};
+
+TEST_P(UploadReplayOutcomeTest, TheCommandReturnsOnlyAfterTheOutcomeIsPosted)
+{
+    SetOutcome(GetParam().Outcome);
+    Upload();
+    ExpectReportedOnReturn(GetParam().Type, GetParam().Text);
+    EXPECT_EQ(kv::UploadStatus.load(), GetParam().Status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, UploadReplayOutcomeTest,
+                         ::testing::Values(OutcomeCase{"Version", PublishOutcome::Version, 1, 0, Success, {}},
+                                           OutcomeCase{"NullVersion", PublishOutcome::NullVersion, 2, 2, Failure, {}},
+                                           OutcomeCase{"FutureThrows", PublishOutcome::Throws, 2, 2, Failure, {}},
+                                           OutcomeCase{"Deferred", PublishOutcome::Deferred, 2, 2, Failure, {}},
+                                           OutcomeCase{
+                                               "PublishAsyncThrows", PublishOutcome::CallThrows, 2, 2, Failure, {}}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(UploadReplayTest, TheCommandWaitsForAPendingUpload)
+{
+    SetOutcome(PublishOutcome::Pending);
+    // Settles the publication once the command has asked for it; the command
+    // is blocked on this thread meanwhile.
+    std::thread settler([] {
+        while (Datasets::PendingPublishCount(DatasetId) == 0)
+            std::this_thread::yield();
+        Datasets::SettlePending(DatasetId, std::wstring(L"2"));
+    });
+    Upload();
+    settler.join();
+    ExpectReportedOnReturn(0, Success);
+}
+
+TEST_F(UploadReplayTest, TheWaitEndsWithTheTimeLimit)
+{
+    UploadTimings timings = ShortTimings();
+    timings.WaitLimit = std::chrono::milliseconds(20);
+    kv::detail::SetUploadTimings(timings);
+    SetOutcome(PublishOutcome::Pending);
+    Upload();
+    ExpectReportedOnReturn(2, Failure);
+}
+
+#else // KV_ADDIN_PATH
+
+// True while the add-in's file is mapped. Dropping the reference taken here
+// also lets the loader unload a library nobody holds any more.
+bool AddinIsLoaded()
+{
+    void* handle = dlopen(KV_ADDIN_PATH, RTLD_NOW | RTLD_NOLOAD);
+    if (!handle)
+        return false;
+    dlclose(handle);
+    return true;
+}
+
+// The add-in is not linked here: the prologue's login dialog is answered.
+void LogIn(QWidget* dialog)
+{
+    dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_account"))->setText(QStringLiteral("wang.wu"));
+    dialog->findChild<QLineEdit*>(QStringLiteral("lineEdit_password"))->setText(QStringLiteral("pw-1"));
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("pushButton_Ok")), Qt::LeftButton);
+}
+
+class UploadUnloadTest : public UploadFixture
+{
+};
+
+TEST_F(UploadUnloadTest, AnUnloadDuringAnUploadTakesEffectWhenItsThreadHasEnded)
+{
+    ASSERT_FALSE(AddinIsLoaded());
+    void* library = dlopen(KV_ADDIN_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    SetOutcome(PublishOutcome::Pending);
+    {
+        kvtest::ModalWatcher watcher(&LogIn);
+        Upload();
+        ASSERT_EQ(watcher.Seen(), 1);
+    }
+    ASSERT_EQ(Datasets::PendingPublishCount(DatasetId), 1u);
+
+    ASSERT_EQ(dlclose(library), 0);
+    EXPECT_TRUE(AddinIsLoaded());
+    EXPECT_EQ(Host::RegisteredCommands().size(), 3u);
+
+    ASSERT_TRUE(Datasets::SettlePending(DatasetId, std::wstring(L"2")));
+    EXPECT_TRUE(QTest::qWaitFor([] { return !AddinIsLoaded(); }, WaitMs));
+    EXPECT_TRUE(Host::RegisteredCommands().empty());
+}
+
+#endif // KV_ADDIN_PATH
+
+} // namespace
