@@ -327,6 +327,13 @@ int Host(int argc, char** argv, const Options& options)
     if (!options.Windows)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     int qtArgc = argc > 0 ? 1 : 0;
+    // The offscreen platform says on every fixed-size dialog that it cannot
+    // pass size hints on; that says nothing about the add-in.
+    static const QtMessageHandler defaultHandler = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (message != QLatin1String("This plugin does not support propagateSizeHints()"))
+            defaultHandler(type, context, message);
+    });
     QApplication app(qtArgc, argv);
     // Closing the last dialog must not end the session: the host's own
     // window may be hidden.
