@@ -10,10 +10,13 @@ jobs=$(nproc)
 "$root/scripts/build.sh" "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON -DKV_BUILD_BENCH=OFF
 
 # The fuzz targets need clang's libFuzzer; they are a project of their own.
+mkdir -p "$root/build-fuzz"
 if [[ ! -f "$root/build-fuzz/build.ninja" ]]; then
   cmake -S "$root/fuzz" -B "$root/build-fuzz" -G Ninja -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 fi
-cmake --build "$root/build-fuzz" --parallel "$jobs"
+cmake --build "$root/build-fuzz" --parallel "$jobs" >"$root/build-fuzz/build.log" 2>&1 ||
+  { tail -n 40 "$root/build-fuzz/build.log"; exit 1; }
+echo "built $root/build-fuzz"
 
 echo "== tests"
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
