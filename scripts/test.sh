@@ -18,10 +18,13 @@ cmake --build "$root/build-fuzz" --parallel "$jobs" >"$root/build-fuzz/build.log
   { tail -n 40 "$root/build-fuzz/build.log"; exit 1; }
 echo "built $root/build-fuzz"
 
+# ctest's own summary line: "100% tests passed, 0 tests failed out of N".
+summary=$(mktemp)
+trap 'rm -f "$summary"' EXIT
 echo "== tests"
-ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
+ctest --test-dir "$root/build" --output-on-failure -j "$jobs" | tee -a "$summary"
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-ctest --test-dir "$root/build-sanitize" --output-on-failure -j "$jobs"
+ctest --test-dir "$root/build-sanitize" --output-on-failure -j "$jobs" | tee -a "$summary"
 echo "== fuzzing, briefly"
 for target in geometry parameter_text; do
   corpus="$root/build-fuzz/corpus-$target"
@@ -31,3 +34,7 @@ for target in geometry parameter_text; do
     || { tail -n 40 "$root/build-fuzz/$target.log"; exit 1; }
   echo "fuzz $target: no crash"
 done
+
+# One closing line for both runs.
+awk '/tests passed, [0-9]+ tests failed out of/ { failed += $4; total += $NF }
+     END { printf "%d passed, %d failed\n", total - failed, failed }' "$summary"
