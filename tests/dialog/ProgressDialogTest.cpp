@@ -16,11 +16,14 @@
 #include <QTest>
 
 #include "CollabFixture.h"
+#include "Widgets.h"
 #include "Dialog/KvCollabrationImportProgressDlg.h"
 #include "Dialog/KvCollabrationProgressObserver.h"
 #include "vorn/sim/Progress.h"
 
 namespace {
+
+using kvtest::Child;
 
 using kv::KvCollabrationImportProgressDlg;
 using kv::KvCollabrationProgressObserver;
@@ -121,14 +124,6 @@ protected:
 class ProgressDialogTest : public kvtest::CollabFixture
 {
 protected:
-    template <typename T>
-    static T* Child(QWidget& dialog, const char* name)
-    {
-        T* widget = dialog.findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
-    }
-
     static Shown State(QWidget& dialog)
     {
         QProgressBar* bar = Child<QProgressBar>(dialog, "progressBar");

@@ -12,12 +12,15 @@
 #include <QTest>
 
 #include "CollabFixture.h"
+#include "Widgets.h"
 #include "Dialog/KvCollabrationProjectSelDlg.h"
 #include "Dialog/KvCollabrationSelectScopeDlg.h"
 #include "ModalWatcher.h"
 #include "wyd/sim/Platform.h"
 
 namespace {
+
+using kvtest::Child;
 
 using kv::KvCollabrationProjectSelDlg;
 using kv::KvCollabrationSelectScopeDlg;
@@ -94,14 +97,6 @@ protected:
     {
         LoadStore(access);
         ASSERT_TRUE(kvtest::LogInDirectly(L"u", L"pw"));
-    }
-
-    template <typename T>
-    static T* Child(QWidget& dialog, const char* name)
-    {
-        T* widget = dialog.findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
     }
 
     static QListWidget* List(QWidget& d) { return Child<QListWidget>(d, "projectListWidget"); }

@@ -10,10 +10,13 @@
 #include <QTest>
 
 #include "CollabFixture.h"
+#include "Widgets.h"
 #include "Dialog/KvCollabrationSelectScopeDlg.h"
 #include "ModalWatcher.h"
 
 namespace {
+
+using kvtest::Child;
 
 using kv::KvCollabrationSelectScopeDlg;
 using Codes = std::vector<std::wstring>;
@@ -38,14 +41,6 @@ const Codes AllCodes{L"31211000", L"31211300", L"31211900", L"31212200", L"31212
 class ScopeDialogTest : public kvtest::CollabFixture
 {
 protected:
-    template <typename T>
-    static T* Child(QWidget& dialog, const char* name)
-    {
-        T* widget = dialog.findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
-    }
-
     static QTableWidget* Table(QWidget& dialog) { return Child<QTableWidget>(dialog, "typeTableWidget"); }
 
     static std::vector<bool> Ticks(QWidget& dialog)

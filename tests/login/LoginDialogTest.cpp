@@ -7,10 +7,13 @@
 #include <QTest>
 
 #include "CollabFixture.h"
+#include "Widgets.h"
 #include "Dialog/CollaborationLoginDialog.h"
 #include "wyd/sim/Platform.h"
 
 namespace {
+
+using kvtest::Child;
 
 using kv::CollaborationLoginDialog;
 using kv::LoginProcessState;
@@ -22,14 +25,6 @@ protected:
     {
         CollabFixture::SetUp();
         kvtest::UseAccount(L"zhang.san", L" pass word ");
-    }
-
-    template <typename T>
-    static T* Child(QWidget& dialog, const char* name)
-    {
-        T* widget = dialog.findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
     }
 
     static QString ErrorText(QWidget& d) { return Child<QLabel>(d, "label_ErrorMessage")->text(); }
