@@ -10,10 +10,6 @@
 
 namespace kv {
 
-namespace {
-const wchar_t* const AxisGridCategory = L"33333333";
-} // namespace
-
 bool KvCollabrationImport::ConverGrid()
 {
     // With a selection, the grid goes only when it is selected.

@@ -9,7 +9,6 @@ namespace kv {
 
 namespace {
 const wchar_t* const CategoryParameterCode = L"43111117";
-const wchar_t* const AxisGridCategory = L"33333333";
 } // namespace
 
 KvCollabrationImport::KvCollabrationImport() : m_pMyDocument(nullptr) {}

@@ -30,6 +30,10 @@ struct KV_UICOLLABORATION_API RvoLevelNew
     std::wstring name;
 };
 
+// The category code of the axis grid: grids are made by the import itself,
+// not loaded with the datasets.
+inline constexpr const wchar_t* AxisGridCategory = L"33333333";
+
 // Told a percentage of the import's progress; false when the user cancelled.
 using ProgressDialogCallback = std::function<bool(int)>;
 
