@@ -1,30 +1,44 @@
 #include "ModalWatcher.h"
 
 #include <QApplication>
+#include <QEvent>
 
 namespace kvtest {
 
-ModalWatcher::ModalWatcher(Handler handler) : m_handler(std::move(handler))
+ModalWatcher::ModalWatcher(Handler handler) : m_handler(std::move(handler)) { qApp->installEventFilter(this); }
+
+ModalWatcher::~ModalWatcher()
 {
-    m_timer.setInterval(5);
-    connect(&m_timer, &QTimer::timeout, this, &ModalWatcher::Poll);
-    m_timer.start();
+    if (qApp)
+        qApp->removeEventFilter(this);
 }
 
-void ModalWatcher::Poll()
+bool ModalWatcher::eventFilter(QObject* watched, QEvent* event)
 {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal)
+    if (event->type() == QEvent::Show && watched->isWidgetType())
     {
-        m_last = nullptr; // the next dialog may reuse the address
-        return;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget->isWindow() && widget->isModal())
+        {
+            // Not from inside show(): exec() has not yet started the loop
+            // that a handler's accept or reject would end. The next event
+            // processing comes before exec()'s loop waits, and before a
+            // progress dialog's first report returns.
+            QPointer<QWidget> window(widget);
+            QMetaObject::invokeMethod(
+                this, [this, window] { Hand(window); }, Qt::QueuedConnection);
+        }
     }
-    if (modal == m_last || !modal->isVisible())
+    return QObject::eventFilter(watched, event);
+}
+
+void ModalWatcher::Hand(const QPointer<QWidget>& window)
+{
+    if (!window)
         return;
-    m_last = modal;
     ++m_seen;
     if (m_handler)
-        m_handler(modal);
+        m_handler(window);
 }
 
 } // namespace kvtest

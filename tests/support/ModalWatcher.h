@@ -4,28 +4,32 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 namespace kvtest {
 
-// Hands every modal widget that appears to a handler, once, while the
-// watcher lives: the way a test answers dialogs shown with exec().
+// Hands every modal window that is shown to a handler, once per showing,
+// while the watcher lives: the way a test answers dialogs shown with exec()
+// or a window-modal progress dialog. It learns of a window from its show
+// event, so a dialog shown and closed again at once is not missed.
 class ModalWatcher : public QObject
 {
 public:
     using Handler = std::function<void(QWidget*)>;
 
     explicit ModalWatcher(Handler handler);
+    ~ModalWatcher() override;
 
+    // How many windows went to the handler.
     int Seen() const { return m_seen; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    void Poll();
+    void Hand(const QPointer<QWidget>& window);
 
     Handler m_handler;
-    QTimer m_timer;
-    QPointer<QWidget> m_last;
     int m_seen = 0;
 };
 
