@@ -86,6 +86,8 @@ TEST_F(AddinLoadTest, WithoutACommandManagerLoadAndUnloadOnlyWarn)
     EXPECT_EQ(vorn::sim::Host::DebugWarnings().size(), 3u);
     ASSERT_EQ(dlclose(library), 0);
     EXPECT_EQ(vorn::sim::Host::DebugWarnings().size(), 6u);
+    for (const auto& warning : vorn::sim::Host::DebugWarnings())
+        EXPECT_EQ(warning.Message, L"pCommandManager为空");
     EXPECT_TRUE(vorn::sim::Host::RegisteredCommands().empty());
     // The commands that could not be handed over were still destroyed.
     EXPECT_EQ(wyd::sim::Platform::ReleaseCount(), 3);

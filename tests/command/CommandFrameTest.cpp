@@ -1,3 +1,7 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -111,6 +115,8 @@ TEST_P(CommandFrameTest, BlockingMessageIsShownOnceAndStopsBeforeTheLogin)
     EXPECT_EQ(boxes[0].Buttons, 1);
     EXPECT_TRUE(wyd::sim::Platform::LoginAttempts().empty());
     EXPECT_EQ(wyd::sim::Platform::PrepareCount(), 1);
+    EXPECT_EQ(wyd::sim::Platform::Calls(), (std::vector<std::string>{"SetProductCode", "SetApplicationRecord", "Prepare",
+                                                                     "HasBlockingMessage", "GetBlockingMessage"}));
 }
 
 TEST_P(CommandFrameTest, ThePlatformIsToldWhoCallsOnEveryRunAlsoWhenLoggedIn)
@@ -118,7 +124,15 @@ TEST_P(CommandFrameTest, ThePlatformIsToldWhoCallsOnEveryRunAlsoWhenLoggedIn)
     kvtest::ModalWatcher watcher(&LogIn);
     vorn::ICommand* command = Command(GetParam());
     command->ExecuteCommand(vorn::CommandParameters());
+    const size_t firstRunCalls = wyd::sim::Platform::Calls().size();
     command->ExecuteCommand(vorn::CommandParameters());
+
+    // The second run, logged in: the platform is told who calls before the
+    // login is looked at.
+    const auto calls = wyd::sim::Platform::Calls();
+    EXPECT_EQ(std::vector<std::string>(calls.begin() + std::min(firstRunCalls, calls.size()), calls.end()),
+              (std::vector<std::string>{"SetProductCode", "SetApplicationRecord", "Prepare", "HasBlockingMessage",
+                                        "IsLoggedIn"}));
 
     EXPECT_EQ(g_loginForms, 1);
     EXPECT_EQ(wyd::sim::Platform::PrepareCount(), 2);

@@ -31,6 +31,7 @@ public:
     {
         State& s = State::Get();
         std::lock_guard<std::mutex> lock(s.Mutex);
+        s.Calls.push_back("SetProductCode");
         s.ProductCodes.push_back(productCode);
         return true;
     }
@@ -39,6 +40,7 @@ public:
     {
         State& s = State::Get();
         std::lock_guard<std::mutex> lock(s.Mutex);
+        s.Calls.push_back("SetApplicationRecord");
         s.ApplicationRecords.push_back(record);
     }
 
@@ -46,6 +48,7 @@ public:
     {
         State& s = State::Get();
         std::lock_guard<std::mutex> lock(s.Mutex);
+        s.Calls.push_back("Prepare");
         ++s.PrepareCount;
     }
 
@@ -53,6 +56,7 @@ public:
     {
         State& s = State::Get();
         std::lock_guard<std::mutex> lock(s.Mutex);
+        s.Calls.push_back("HasBlockingMessage");
         return s.BlockingMessage.has_value();
     }
 
@@ -60,6 +64,7 @@ public:
     {
         State& s = State::Get();
         std::lock_guard<std::mutex> lock(s.Mutex);
+        s.Calls.push_back("GetBlockingMessage");
         message = s.BlockingMessage.value_or(std::wstring());
     }
 
@@ -68,6 +73,7 @@ public:
     {
         State& s = State::Get();
         std::lock_guard<std::mutex> lock(s.Mutex);
+        s.Calls.push_back("Release");
         ++s.ReleaseCount;
     }
 };
@@ -79,6 +85,7 @@ public:
     {
         State& s = State::Get();
         std::lock_guard<std::mutex> lock(s.Mutex);
+        s.Calls.push_back("Login");
         std::wstring refusal;
         const sim::Account* account = nullptr;
         if (s.LoginRefusal)
@@ -103,6 +110,7 @@ public:
     {
         State& s = State::Get();
         std::lock_guard<std::mutex> lock(s.Mutex);
+        s.Calls.push_back("IsLoggedIn");
         return s.LoggedIn;
     }
 };
@@ -154,6 +162,7 @@ void Platform::Reset()
     s.PrepareCount = 0;
     s.ReleaseCount = 0;
     s.LoginAttempts.clear();
+    s.Calls.clear();
 }
 
 namespace {
@@ -283,6 +292,13 @@ std::vector<LoginAttempt> Platform::LoginAttempts()
     State& s = State::Get();
     std::lock_guard<std::mutex> lock(s.Mutex);
     return s.LoginAttempts;
+}
+
+std::vector<std::string> Platform::Calls()
+{
+    State& s = State::Get();
+    std::lock_guard<std::mutex> lock(s.Mutex);
+    return s.Calls;
 }
 
 std::wstring Platform::LoggedInUser()

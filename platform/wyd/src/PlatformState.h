@@ -33,6 +33,7 @@ struct State
     int PrepareCount = 0;
     int ReleaseCount = 0;
     std::vector<LoginAttempt> LoginAttempts;
+    std::vector<std::string> Calls;
 
     // Never destroyed: command destructors may still call into the platform
     // while the process's static objects go away.

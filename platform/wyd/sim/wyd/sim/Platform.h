@@ -59,6 +59,9 @@ public:
     static int PrepareCount();
     static int ReleaseCount();
     static std::vector<LoginAttempt> LoginAttempts();
+    // The calls made on the application object and the user session, by
+    // member name ("SetProductCode", "Prepare", "IsLoggedIn", ...), in order.
+    static std::vector<std::string> Calls();
     // Empty while nobody is logged in.
     static std::wstring LoggedInUser();
 };
