@@ -592,6 +592,27 @@ TEST_F(ProjectDialogTest, InitDialogRefillsAndTheTableStillFollowsTheProject)
     EXPECT_EQ(boxes, 1);
 }
 
+TEST_F(ProjectDialogTest, TheExportedSlotShowsThePackagesOfTheItemItIsGiven)
+{
+    KvCollabrationProjectSelDlg dialog;
+    const QMetaObject* meta = dialog.metaObject();
+    const int change = meta->indexOfSlot("OnProjectSelChange(QListWidgetItem*)");
+    ASSERT_GE(change, 0);
+    EXPECT_LT(change, meta->indexOfSlot("OnProjectSelChanged()"));
+    EXPECT_LT(meta->indexOfSlot("OnProjectSelChanged()"), meta->indexOfSlot("OnRegionSelect()"));
+
+    vorn::sim::Host::ClearRecords();
+    ASSERT_TRUE(QMetaObject::invokeMethod(&dialog, "OnProjectSelChange", Q_ARG(QListWidgetItem*, List(dialog)->item(3))));
+    EXPECT_EQ(Column(dialog, 0, PackageIdRole), (std::vector<QString>{"PK-5", "(none)", "(none)"}));
+    EXPECT_EQ(List(dialog)->currentRow(), 0);
+    // No item: nothing happens.
+    ASSERT_TRUE(QMetaObject::invokeMethod(&dialog, "OnProjectSelChange", Q_ARG(QListWidgetItem*, nullptr)));
+    EXPECT_EQ(Table(dialog)->rowCount(), 3);
+    EXPECT_EQ(Column(dialog, 0, PackageIdRole)[0], QStringLiteral("PK-5"));
+    EXPECT_EQ(WarningsFrom("kv::KvCollabrationProjectSelDlg::InitDatasets"),
+              std::vector<std::wstring>{L"item->GetProperty()为空"});
+}
+
 TEST_F(ProjectDialogTest, TheProjectListKeepsItsOwnSignals)
 {
     KvCollabrationProjectSelDlg dialog;

@@ -1,5 +1,9 @@
+#include <optional>
+
 #include <QApplication>
 #include <QCheckBox>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -76,9 +80,151 @@ TEST_F(LoginDialogTest, FormTextsPassThroughTheHostTranslator)
     EXPECT_EQ(Child<QPushButton>(dialog, "pushButton_Ok")->text(), QStringLiteral("@立即登录"));
     EXPECT_EQ(Child<QLabel>(dialog, "label_loginStatus")->text(), QStringLiteral("@登录失败，请重试"));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("@Dialog"));
+    EXPECT_EQ(Child<QLabel>(dialog, "label")->text(), QStringLiteral("@登录Dravik账号"));
+    EXPECT_EQ(Child<QLabel>(dialog, "label_4")->text(), QStringLiteral("@密码："));
+    EXPECT_EQ(Child<QLabel>(dialog, "label_5")->text(), QStringLiteral("@账号："));
+    EXPECT_EQ(Child<QLineEdit>(dialog, "lineEdit_account")->placeholderText(), QStringLiteral("@请输入账号"));
+    EXPECT_EQ(Child<QLineEdit>(dialog, "lineEdit_password")->placeholderText(), QStringLiteral("@请输入密码"));
+    EXPECT_EQ(Child<QPushButton>(dialog, "pushButton_close")->text(), QStringLiteral("@") + QChar(0x00D7));
+    EXPECT_EQ(Child<QCheckBox>(dialog, "checkBox_autoLogin")->text(), QStringLiteral("@自动登录"));
+    EXPECT_TRUE(Child<QLabel>(dialog, "label_forgetPassword")->text().startsWith(QStringLiteral("@<html>")));
     for (const auto& request : vorn::sim::Host::Translations())
         EXPECT_EQ(request.Context, L"KvUiCollaboration");
 }
+
+// How a widget of the form gets its font.
+enum class FontFrom
+{
+    Base,       // the form's family set on the widget, its size the platform's
+    Points9,    // the form's family at 9 points, set on the widget
+    Points16,   // the same at 16 points
+    Dialog,     // nothing set on the widget
+    StyleSheet, // its style sheet's 9 pt
+};
+
+struct WidgetCase
+{
+    const char* Name;
+    QRect Geometry;
+    FontFrom Font;
+};
+
+class LoginFormWidgetTest : public LoginDialogTest, public ::testing::WithParamInterface<WidgetCase>
+{
+};
+
+// Only what the form sets itself, so the application's default font does
+// not matter.
+TEST_P(LoginFormWidgetTest, SitsWhereTheFormPutsItWithTheFormsFont)
+{
+    const WidgetCase& c = GetParam();
+    CollaborationLoginDialog dialog(MainWindow());
+    QWidget* widget = Child<QWidget>(dialog, c.Name);
+    ASSERT_NE(widget, nullptr);
+    widget->ensurePolished();
+    EXPECT_EQ(widget->geometry(), c.Geometry);
+
+    const QFont font = widget->font();
+    const bool setHere = widget->testAttribute(Qt::WA_SetFont);
+    const bool sizeSet = font.resolve() & QFont::SizeResolved;
+    if (c.Font != FontFrom::Dialog)
+    {
+        EXPECT_EQ(font.family().toStdString(), "微软雅黑");
+    }
+    switch (c.Font)
+    {
+    case FontFrom::Base:
+        EXPECT_TRUE(setHere);
+        EXPECT_FALSE(sizeSet);
+        break;
+    case FontFrom::Points9:
+    case FontFrom::Points16:
+        EXPECT_TRUE(setHere);
+        EXPECT_TRUE(sizeSet);
+        EXPECT_EQ(font.pointSize(), c.Font == FontFrom::Points9 ? 9 : 16);
+        break;
+    case FontFrom::Dialog:
+        EXPECT_FALSE(setHere);
+        break;
+    case FontFrom::StyleSheet:
+        EXPECT_FALSE(setHere);
+        EXPECT_EQ(font.pointSize(), 9);
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Form, LoginFormWidgetTest,
+    ::testing::Values(WidgetCase{"label", QRect(61, 210, 96, 17), FontFrom::Base},
+                      WidgetCase{"label_4", QRect(61, 295, 31, 17), FontFrom::Base},
+                      WidgetCase{"label_5", QRect(61, 256, 31, 17), FontFrom::Points9},
+                      WidgetCase{"lineEdit_account", QRect(99, 250, 196, 30), FontFrom::Base},
+                      WidgetCase{"lineEdit_password", QRect(99, 290, 196, 30), FontFrom::Base},
+                      WidgetCase{"scrollArea_Brand", QRect(0, 0, 360, 138), FontFrom::Dialog},
+                      WidgetCase{"scrollAreaWidgetContents", QRect(0, 0, 360, 138), FontFrom::Dialog},
+                      WidgetCase{"label_ErrorMessage", QRect(61, 340, 166, 25), FontFrom::Base},
+                      WidgetCase{"label_loginStatus", QRect(0, 150, 356, 20), FontFrom::Base},
+                      WidgetCase{"pushButton_Ok", QRect(62, 365, 233, 30), FontFrom::Base},
+                      WidgetCase{"pushButton_close", QRect(329, 0, 32, 32), FontFrom::Points16},
+                      WidgetCase{"label_forgetPassword", QRect(62, 420, 51, 17), FontFrom::StyleSheet},
+                      WidgetCase{"checkBox_autoLogin", QRect(230, 325, 66, 16), FontFrom::Base}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+struct LinkCase
+{
+    const char* Name;
+    std::optional<QString> Host; // the setting; none: not set
+    QString Href;
+};
+
+class ForgottenPasswordLinkTest : public LoginDialogTest, public ::testing::WithParamInterface<LinkCase>
+{
+};
+
+// Where the browser is sent when the link is clicked.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> Opened;
+public slots:
+    void Open(const QUrl& url) { Opened << url; }
+};
+
+TEST_P(ForgottenPasswordLinkTest, ClickingTheLinkOpensTheAccountServicesPage)
+{
+    if (GetParam().Host)
+    {
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Veltor"),
+                           QStringLiteral("KAVELIN\\Collaboration"));
+        settings.setValue(QStringLiteral("AccountServiceHost"), *GetParam().Host);
+    }
+    CollaborationLoginDialog dialog(MainWindow());
+    dialog.show();
+    QLabel* link = Child<QLabel>(dialog, "label_forgetPassword");
+    EXPECT_TRUE(link->openExternalLinks());
+    EXPECT_EQ(link->textInteractionFlags(), Qt::LinksAccessibleByMouse);
+
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "Open");
+    // On the link's first character.
+    QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, QPoint(6, link->height() / 2));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    EXPECT_EQ(catcher.Opened, QList<QUrl>{QUrl(GetParam().Href)});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ForgottenPasswordLinkTest,
+    ::testing::Values(
+        LinkCase{"NotSet", std::nullopt, QStringLiteral("https://account.dravik.example/forgetInit")},
+        LinkCase{"Empty", QStringLiteral("  "), QStringLiteral("https://account.dravik.example/forgetInit")},
+        LinkCase{"Set", QStringLiteral("https://id.example.cn:8443"), QStringLiteral("https://id.example.cn:8443/forgetInit")},
+        LinkCase{"TrailingSlashes", QStringLiteral(" https://id.example.cn/sso// "),
+                 QStringLiteral("https://id.example.cn/sso/forgetInit")},
+        // Characters of HTML stay part of the address.
+        LinkCase{"HtmlCharacters", QStringLiteral("https://id.example.cn/a?b=1&c=\"2\"<3>"),
+                 QStringLiteral("https://id.example.cn/a?b=1&c=\"2\"<3>/forgetInit")}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(LoginDialogTest, TabGoesFromCloseToAccountToPasswordToLogin)
 {
@@ -191,6 +337,8 @@ TEST_F(LoginDialogTest, NothingIsWrittenWithoutASuccessfulLogin)
 
 TEST_F(LoginDialogTest, RefusedLoginShowsBothTextsUntilAFieldChanges)
 {
+    // The platform's text is shown as it comes, untranslated.
+    vorn::sim::Host::SetTranslationMarker(L"@");
     wyd::sim::Platform::RefuseLogins(std::wstring(L"账号已停用"));
     CollaborationLoginDialog dialog(MainWindow());
     dialog.show();
@@ -252,6 +400,14 @@ TEST_F(LoginDialogTest, EscapeAndTheCloseButtonCancel)
         EXPECT_EQ(dialog.GetLoginProcessState(), LoginProcessState::Cancelled);
         EXPECT_FALSE(dialog.isVisible());
     }
+    {
+        // Closed as a window manager closes it.
+        CollaborationLoginDialog dialog(MainWindow());
+        dialog.show();
+        EXPECT_TRUE(dialog.close());
+        EXPECT_EQ(dialog.GetLoginProcessState(), LoginProcessState::Cancelled);
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    }
     EXPECT_TRUE(wyd::sim::Platform::LoginAttempts().empty());
 }
 
@@ -276,7 +432,8 @@ TEST_F(LoginDialogTest, RefusedAutoLoginStaysTried)
     EXPECT_FALSE(dialog.AutoLogin());
     EXPECT_EQ(dialog.GetLoginProcessState(), LoginProcessState::AutoLoginTried);
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_FALSE(ErrorText(dialog).isEmpty());
+    EXPECT_EQ(ErrorText(dialog), QStringLiteral("密码错误")); // the manager's text
+    EXPECT_TRUE(StatusShown(dialog));
 }
 
 TEST_F(LoginDialogTest, AutoLoginWithoutARememberedPasswordAsksForTheDialog)
@@ -326,3 +483,5 @@ TEST_F(LoginDialogTest, DamagedEntryLeavesItsFieldEmpty)
 }
 
 } // namespace
+
+#include "LoginDialogTest.moc"

@@ -1,3 +1,7 @@
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,7 +18,9 @@ namespace {
 using kv::CollaborationLoginManager;
 using kv::KvCollabrationUtil;
 
-const std::wstring SuccessText = L"登录协同平台成功!";
+// Every test runs with a translation marker: the flow's own texts are
+// translated, the platform's are not.
+const std::wstring SuccessText = L"@登录协同平台成功!";
 
 class LoginFlowTest : public kvtest::CollabFixture
 {
@@ -23,6 +29,7 @@ protected:
     {
         CollabFixture::SetUp();
         kvtest::UseAccount(L"li.si", L"secret");
+        vorn::sim::Host::SetTranslationMarker(L"@");
     }
 
     // What the user does with each login dialog that is shown.
@@ -122,7 +129,7 @@ TEST_F(LoginFlowTest, NoSessionObjectShowsTheDialogWithTheInterfaceError)
         CloseIt(d);
     });
     EXPECT_FALSE(KvCollabrationUtil::CollabrationLogin());
-    EXPECT_EQ(errorSeen, QStringLiteral("获取用户登陆接口失败！"));
+    EXPECT_EQ(errorSeen, QStringLiteral("@获取用户登陆接口失败！"));
 }
 
 TEST_F(LoginFlowTest, RememberedAccountLogsInWithoutTheDialog)
@@ -153,7 +160,7 @@ TEST_F(LoginFlowTest, AutoLoginMissingACredentialShowsTheDialogWithItsError)
     });
     EXPECT_TRUE(KvCollabrationUtil::CollabrationLogin());
     EXPECT_EQ(watcher.Seen(), 1);
-    EXPECT_EQ(errorSeen, QStringLiteral("账号或密码不能为空！"));
+    EXPECT_EQ(errorSeen, QStringLiteral("@账号或密码不能为空！"));
 }
 
 TEST_F(LoginFlowTest, NoMainWindowWarnsAndFails)
@@ -175,14 +182,32 @@ TEST_F(LoginFlowTest, ManagerLeavesTheErrorTextAloneOnSuccessAndFillsItOnFailure
     EXPECT_TRUE(manager->Login(L"li.si", L"secret", error));
     EXPECT_EQ(error, L"untouched");
 
+    // The platform's own text, untranslated.
     EXPECT_FALSE(manager->Login(L"li.si", L"wrong", error));
-    EXPECT_NE(error, L"untouched");
-    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(error, L"密码错误");
 
     wyd::sim::Platform::SetUserSessionAvailable(false);
     error = L"untouched";
     EXPECT_FALSE(manager->Login(L"li.si", L"secret", error));
-    EXPECT_EQ(error, L"获取用户登陆接口失败！");
+    EXPECT_EQ(error, L"@获取用户登陆接口失败！");
+}
+
+TEST_F(LoginFlowTest, UntilALoginSucceedsThePlatformIsNotAskedWhetherItIsLoggedIn)
+{
+    // The flag that a login succeeded lives as long as the process, and an
+    // earlier test of this process may have set it: look in a new process,
+    // where the platform's session is logged in but the manager never was.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const bool platformLoggedIn = kvtest::LogInDirectly(L"li.si", L"secret");
+            const bool managerLoggedIn = CollaborationLoginManager::Get()->GetIsLogged();
+            const auto calls = wyd::sim::Platform::Calls();
+            const bool asked = std::find(calls.begin(), calls.end(), "IsLoggedIn") != calls.end();
+            std::fprintf(stderr, "platform %d, manager %d, asked %d\n", platformLoggedIn, managerLoggedIn, asked);
+            std::_Exit(platformLoggedIn && !managerLoggedIn && !asked ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
