@@ -11,7 +11,9 @@ namespace kvtest {
 // Hands every modal window that is shown to a handler, once per showing,
 // while the watcher lives: the way a test answers dialogs shown with exec()
 // or a window-modal progress dialog. It learns of a window from its show
-// event, so a dialog shown and closed again at once is not missed.
+// event and hands it over at the next event processing, so a dialog shown
+// and closed again at once is not missed: it is handed over hidden, as long
+// as it still exists.
 class ModalWatcher : public QObject
 {
 public:
