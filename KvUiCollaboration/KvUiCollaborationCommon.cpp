@@ -1,5 +1,7 @@
 #include "KvUiCollaborationCommon.h"
 
+#include <algorithm>
+
 #include "vorn/UiServices.h"
 
 namespace kv {
@@ -61,12 +63,23 @@ std::string FunctionNameOf(const char* prettyFunction)
     return text.substr(begin, open - begin);
 }
 
+std::string SourceFileOf(const char* file)
+{
+    std::string name(file);
+    const std::string::size_type slash = name.find_last_of('/');
+    const std::string::size_type dot = name.find_last_of('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        name.erase(dot);
+    std::replace(name.begin(), name.end(), '/', '\\');
+    return name;
+}
+
 } // namespace detail
 
 void ShowDebugWarn(const KvSourcePlace& place, const std::wstring& message)
 {
     if (vorn::DebugMessageMgr* manager = vorn::DebugMessageMgr::GetDebugMessageMgr())
-        manager->ShowDebugWarn(place.File, place.Line, detail::FunctionNameOf(place.PrettyFunction), message,
+        manager->ShowDebugWarn(detail::SourceFileOf(place.File), place.Line, detail::FunctionNameOf(place.PrettyFunction), message,
                                WarningOwner, WarningDate);
 }
 

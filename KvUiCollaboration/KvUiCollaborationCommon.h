@@ -34,6 +34,10 @@ void ShowDebugWarn(const KvSourcePlace& place, const std::wstring& message);
 namespace detail {
 // The qualified function name out of a compiler's pretty function signature.
 std::string FunctionNameOf(const char* prettyFunction);
+// The source file as warnings name it: the add-in's relative path without
+// its extension, in the host's separators ("Convertor\\KvCollabrationBeamConvertor").
+// The build gives __FILE__ relative to the add-in's folder.
+std::string SourceFileOf(const char* file);
 } // namespace detail
 
 } // namespace kv

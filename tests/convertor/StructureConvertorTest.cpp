@@ -19,6 +19,7 @@
 #include "vorn/BuiltInCategories.h"
 #include "vorn/Family.h"
 #include "vorn/Transaction.h"
+#include "vorn/sim/Host.h"
 
 namespace {
 
@@ -504,6 +505,28 @@ INSTANTIATE_TEST_SUITE_P(
                       MissingCase{"WallHoleHost", Kind::WallHole, L"43312519", {L"parentIdParam为空"}},
                       MissingCase{"SlabHoleHost", Kind::SlabHole, L"43312519", {L"hostIdParam为空"}}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// Warnings name the raising member and the converter's own file as the add-in
+// names it, never a path of the machine that built it.
+TEST_F(StructureConvertorTest, ABeamWarningNamesItsMemberAndTheConvertersFile)
+{
+    Parameters parameters = BeamParameters();
+    parameters.erase(L"43231711");
+    vorn::sim::Host::ClearRecords();
+    EXPECT_EQ(Convert(Kind::Beam, Element(parameters)), nullptr);
+    const auto warnings = vorn::sim::Host::DebugWarnings();
+    ASSERT_EQ(warnings.size(), 3u);
+    const char* const members[] = {"kv::KvCollabrationBeamConvertor::GetBeamInput",
+                                   "kv::KvCollabrationBeamConvertor::CreateBeam",
+                                   "kv::KvCollabrationBeamConvertor::ConvertFromCollabration"};
+    for (std::size_t i = 0; i < warnings.size(); ++i)
+    {
+        EXPECT_EQ(warnings[i].File, "Convertor\\KvCollabrationBeamConvertor") << i;
+        EXPECT_EQ(warnings[i].Function, members[i]) << i;
+        EXPECT_GT(warnings[i].Line, 0) << i;
+    }
+    EXPECT_EQ(warnings[0].Message, L"beamLengthParam为空");
+}
 
 TEST_F(StructureConvertorTest, ABeamThatFailsLateHasStillMadeItsType)
 {

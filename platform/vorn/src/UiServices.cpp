@@ -77,9 +77,7 @@ void DebugMessageMgr::ShowDebugWarn(const std::string& file, int line, const std
         std::lock_guard<std::recursive_mutex> lock(s.Mutex);
         s.Warnings.push_back(sim::DebugWarning{file, line, function, message, owner, date});
     }
-    const std::string::size_type slash = file.find_last_of('/');
-    s.Emit("developer warning " + (slash == std::string::npos ? file : file.substr(slash + 1)) + ":" +
-           std::to_string(line) + " " + function + ": " + Utf8(message));
+    s.Emit("developer warning " + file + ":" + std::to_string(line) + " " + function + ": " + Utf8(message));
 }
 
 bool JournalUtils::IsInReplay()
