@@ -35,7 +35,7 @@ namespace {
 
 constexpr int kRunFailed = 1;
 constexpr int kBadUse = 2;
-constexpr int kDefaultIterations = 100000;
+constexpr int kDefaultIterations = 600000;
 
 const char* const kUsage = R"(usage:
   kvhost help

@@ -243,6 +243,24 @@ TEST_F(KvhostTest, HashPasswordMakesAnEntryTheStoreAccepts)
     EXPECT_TRUE(run.OutLines().contains(kLoggedIn)) << run.Both();
 }
 
+TEST_F(KvhostTest, HashPasswordTakesSixHundredThousandIterationsByDefault)
+{
+    const Result hashed = Kvhost({QStringLiteral("hash-password")}, "demo123\n");
+    ASSERT_EQ(hashed.Status, 0) << hashed.Both();
+    EXPECT_EQ(nlohmann::json::parse(hashed.Out.toStdString()).at("iterations"), 600000) << hashed.Both();
+}
+
+// The sample project with its demo answers, as the demo runs it.
+TEST_F(KvhostTest, TheSampleProjectImportsWithTheDemoAccount)
+{
+    const Result run = Kvhost({QStringLiteral("run"), kRvo, QStringLiteral("--store"),
+                               QStringLiteral(KV_SAMPLES_DIR "/store.json"), QStringLiteral("--answers"),
+                               QStringLiteral(KV_SAMPLES_DIR "/demo-answers.json")});
+    EXPECT_EQ(run.Status, 0) << run.Both();
+    EXPECT_TRUE(run.OutLines().contains(kLoggedIn)) << run.Both();
+    EXPECT_TRUE(run.Out.contains(QStringLiteral("document 模型: 2 levels, 4 grids"))) << run.Both();
+}
+
 TEST_F(KvhostTest, HashPasswordNeedsAPassword)
 {
     const Result run = Kvhost({QStringLiteral("hash-password")}, "");
