@@ -79,8 +79,8 @@ std::string SourceFileOf(const char* file)
 void ShowDebugWarn(const KvSourcePlace& place, const std::wstring& message)
 {
     if (vorn::DebugMessageMgr* manager = vorn::DebugMessageMgr::GetDebugMessageMgr())
-        manager->ShowDebugWarn(detail::SourceFileOf(place.File), place.Line, detail::FunctionNameOf(place.PrettyFunction), message,
-                               WarningOwner, WarningDate);
+        manager->ShowDebugWarn(detail::SourceFileOf(place.File), place.Line,
+                               detail::FunctionNameOf(place.PrettyFunction), message, WarningOwner, WarningDate);
 }
 
 } // namespace kv

@@ -26,7 +26,7 @@ ctest --test-dir "$root/build" --output-on-failure -j "$jobs" | tee -a "$summary
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 ctest --test-dir "$root/build-sanitize" --output-on-failure -j "$jobs" | tee -a "$summary"
 echo "== fuzzing, briefly"
-for target in geometry parameter_text; do
+for target in geometry parameter_text answers; do
   corpus="$root/build-fuzz/corpus-$target"
   mkdir -p "$corpus"
   "$root/build-fuzz/${target}_fuzz" "$corpus" "$root/fuzz/corpus/$target" -dict="$root/fuzz/$target.dict" \

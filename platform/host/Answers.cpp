@@ -1,10 +1,16 @@
 #include "Answers.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <map>
-#include <sstream>
+#include <unordered_set>
+#include <vector>
 
+#include <QFileInfo>
 #include <QKeySequence>
 #include <nlohmann/json.hpp>
 
@@ -22,6 +28,102 @@ struct Invalid
 };
 
 [[noreturn]] void Fail(const std::string& where, const std::string& what) { throw Invalid{where, what}; }
+
+std::string Member(const std::string& path, const std::string& key) { return path.empty() ? key : path + "." + key; }
+std::string Item(const std::string& path, std::size_t index) { return path + "[" + std::to_string(index) + "]"; }
+std::string Place(const std::string& path) { return path.empty() ? std::string("(top)") : path; }
+
+// "line 2, column 5" of the byte at offset.
+std::string LineAndColumn(const std::string& text, std::size_t offset)
+{
+    offset = std::min(offset, text.size());
+    std::size_t line = 1;
+    std::size_t lineStart = 0;
+    for (std::size_t i = 0; i < offset; ++i)
+        if (text[i] == '\n')
+        {
+            ++line;
+            lineStart = i + 1;
+        }
+    return "line " + std::to_string(line) + ", column " + std::to_string(offset - lineStart + 1);
+}
+
+// Follows nlohmann's parse as its callback and refuses what nlohmann takes on
+// its own: keys given twice, deep nesting and too many values. It knows the
+// place of the value being read, for a number nlohmann cannot hold.
+class Bounds
+{
+public:
+    bool operator()(int depth, nlohmann::json::parse_event_t event, Json& parsed)
+    {
+        using Event = nlohmann::json::parse_event_t;
+        switch (event)
+        {
+        case Event::object_start:
+        case Event::array_start: {
+            Count();
+            if (static_cast<std::size_t>(depth) >= kMaxAnswersDepth)
+                Fail(NextPath(), "nested deeper than " + std::to_string(kMaxAnswersDepth) + " levels");
+            Container opened;
+            opened.Path = NextPath();
+            opened.IsObject = event == Event::object_start;
+            m_open.push_back(std::move(opened));
+            break;
+        }
+        case Event::key: {
+            Container& top = m_open.back();
+            top.Key = parsed.get<std::string>();
+            if (!top.Keys.insert(top.Key).second)
+                Fail(Member(top.Path, top.Key), "field given twice");
+            break;
+        }
+        case Event::value:
+            Count();
+            Passed();
+            break;
+        case Event::object_end:
+        case Event::array_end:
+            m_open.pop_back();
+            Passed();
+            break;
+        }
+        return true;
+    }
+
+    // Where the value now being read goes.
+    std::string NextPath() const
+    {
+        if (m_open.empty())
+            return std::string();
+        const Container& top = m_open.back();
+        return top.IsObject ? Member(top.Path, top.Key) : Item(top.Path, top.Items);
+    }
+
+private:
+    struct Container
+    {
+        std::string Path;
+        bool IsObject = false;
+        std::string Key;         // object: the key of the value being read
+        std::size_t Items = 0;   // list: values read so far
+        std::unordered_set<std::string> Keys;
+    };
+
+    void Count()
+    {
+        if (++m_values > kMaxAnswersValues)
+            Fail(NextPath(), "more than " + std::to_string(kMaxAnswersValues) + " values");
+    }
+
+    void Passed()
+    {
+        if (!m_open.empty() && !m_open.back().IsObject)
+            ++m_open.back().Items;
+    }
+
+    std::vector<Container> m_open;
+    std::size_t m_values = 0;
+};
 
 bool IsNote(const std::string& key) { return !key.empty() && key[0] == '_'; }
 
@@ -78,7 +180,7 @@ Action ReadAction(const Json& j, const std::string& where)
         if (IsNote(it.key()) || it.key() == "on")
             continue;
         if (!kinds.count(it.key()))
-            Fail(where + "." + it.key(), "unknown action");
+            Fail(Member(where, it.key()), "unknown action");
         if (!name.empty())
             Fail(where, "one action per entry (found \"" + name + "\" and \"" + it.key() + "\")");
         name = it.key();
@@ -89,7 +191,7 @@ Action ReadAction(const Json& j, const std::string& where)
     Action action;
     action.What = kinds.at(name);
     const Json& arg = j.at(name);
-    const std::string at = where + "." + name;
+    const std::string at = Member(where, name);
 
     if (j.contains("on") && action.What != Action::Kind::Key)
         Fail(where + ".on", "only a key action takes \"on\"");
@@ -99,13 +201,13 @@ Action ReadAction(const Json& j, const std::string& where)
     case Action::Kind::Type:
     case Action::Kind::Select:
         for (auto it = Object(arg, at).begin(); it != arg.end(); ++it)
-            action.Texts.emplace_back(QString::fromStdString(it.key()), Text(it.value(), at + "." + it.key()));
+            action.Texts.emplace_back(QString::fromStdString(it.key()), Text(it.value(), Member(at, it.key())));
         break;
     case Action::Kind::Check:
         for (auto it = Object(arg, at).begin(); it != arg.end(); ++it)
         {
             if (!it.value().is_boolean())
-                Fail(at + "." + it.key(), "expected true or false");
+                Fail(Member(at, it.key()), "expected true or false");
             action.States.emplace_back(QString::fromStdString(it.key()), it.value().get<bool>());
         }
         break;
@@ -113,12 +215,12 @@ Action ReadAction(const Json& j, const std::string& where)
     case Action::Kind::Untick:
         for (auto it = Object(arg, at).begin(); it != arg.end(); ++it)
         {
-            const std::string itemsAt = at + "." + it.key();
+            const std::string itemsAt = Member(at, it.key());
             if (!it.value().is_array() || it.value().empty())
                 Fail(itemsAt, "expected a list of item texts");
             QStringList texts;
             for (std::size_t i = 0; i < it.value().size(); ++i)
-                texts << Text(it.value()[i], itemsAt + "[" + std::to_string(i) + "]");
+                texts << Text(it.value()[i], Item(itemsAt, i));
             action.Items.emplace_back(QString::fromStdString(it.key()), texts);
         }
         break;
@@ -155,7 +257,7 @@ Step ReadStep(const Json& j, const std::string& where)
     Step step;
     for (auto it = j.begin(); it != j.end(); ++it)
     {
-        const std::string at = where + "." + it.key();
+        const std::string at = Member(where, it.key());
         if (IsNote(it.key()))
             continue;
         if (it.key() == "dialog")
@@ -171,7 +273,7 @@ Step ReadStep(const Json& j, const std::string& where)
             if (!it.value().is_array())
                 Fail(at, "expected a list of actions");
             for (std::size_t i = 0; i < it.value().size(); ++i)
-                step.Actions.push_back(ReadAction(it.value()[i], at + "[" + std::to_string(i) + "]"));
+                step.Actions.push_back(ReadAction(it.value()[i], Item(at, i)));
         }
         else
             Fail(at, "unknown field");
@@ -185,21 +287,48 @@ Step ReadStep(const Json& j, const std::string& where)
 
 bool ParseAnswers(const std::string& text, Answers& answers, QString& error)
 {
+    auto refuse = [&](const std::string& message) {
+        error = QString::fromUtf8(message.data(), static_cast<int>(message.size()));
+        return false;
+    };
+    if (text.size() > kMaxAnswersBytes)
+        return refuse("larger than " + std::to_string(kMaxAnswersBytes) + " bytes");
+    // nlohmann ends its input at a NUL byte; JSON text holds none.
+    if (const std::string::size_type nul = text.find('\0'); nul != std::string::npos)
+        return refuse(LineAndColumn(text, nul) + ": a NUL byte, which JSON text never holds");
+
     Json root;
+    Bounds bounds;
     try
     {
-        root = Json::parse(text);
+        root = Json::parse(text, std::ref(bounds));
+    }
+    catch (const Invalid& e)
+    {
+        return refuse(Place(e.Where) + ": " + e.What);
+    }
+    catch (const Json::out_of_range& e)
+    {
+        // Thrown for a number beyond a double, while it is read.
+        return refuse(Place(bounds.NextPath()) + ": " + (e.id == 406 ? "number too large for a double" : e.what()));
     }
     catch (const Json::parse_error& e)
     {
-        error = QStringLiteral("not valid JSON: %1").arg(QString::fromStdString(e.what()));
-        return false;
+        // Keep only the reason; nlohmann counts the offending byte as read.
+        std::string what = e.what();
+        if (const std::string::size_type colon = what.find(": "); colon != std::string::npos)
+            what.erase(0, colon + 2);
+        return refuse(LineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0) + ": not valid JSON: " + what);
+    }
+    catch (const Json::exception& e)
+    {
+        return refuse(std::string("not valid JSON: ") + e.what());
     }
 
     try
     {
         if (!root.is_object())
-            Fail("(top)", "expected an object");
+            Fail("", "expected an object");
         Answers read;
         for (auto it = root.begin(); it != root.end(); ++it)
         {
@@ -210,14 +339,14 @@ bool ParseAnswers(const std::string& text, Answers& answers, QString& error)
                 if (!it.value().is_array())
                     Fail("steps", "expected a list of steps");
                 for (std::size_t i = 0; i < it.value().size(); ++i)
-                    read.Steps.push_back(ReadStep(it.value()[i], "steps[" + std::to_string(i) + "]"));
+                    read.Steps.push_back(ReadStep(it.value()[i], Item("steps", i)));
             }
             else if (it.key() == "hostMessageBoxes")
             {
                 if (!it.value().is_array())
                     Fail("hostMessageBoxes", "expected a list of whole numbers");
                 for (std::size_t i = 0; i < it.value().size(); ++i)
-                    read.HostMessageBoxes.push_back(Int(it.value()[i], "hostMessageBoxes[" + std::to_string(i) + "]"));
+                    read.HostMessageBoxes.push_back(Int(it.value()[i], Item("hostMessageBoxes", i)));
             }
             else
                 Fail(it.key(), "unknown field");
@@ -227,26 +356,34 @@ bool ParseAnswers(const std::string& text, Answers& answers, QString& error)
     }
     catch (const Invalid& e)
     {
-        error = QString::fromStdString(e.Where + ": " + e.What);
-        return false;
+        return refuse(Place(e.Where) + ": " + e.What);
     }
 }
 
 bool LoadAnswers(const QString& path, Answers& answers, QString& error)
 {
+    auto refuse = [&](const QString& what) {
+        error = QStringLiteral("%1: %2").arg(path, what);
+        return false;
+    };
+    if (QFileInfo(path).isDir())
+        return refuse(QStringLiteral("is a folder, not an answers file"));
     std::ifstream in(path.toLocal8Bit().constData(), std::ios::binary);
     if (!in)
+        return refuse(QStringLiteral("cannot open the answers file (%1)").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    // One byte past the bound is enough to refuse: endless input such as
+    // /dev/zero is never read to its end.
+    std::string text;
+    char chunk[64 * 1024];
+    while (in && text.size() <= kMaxAnswersBytes)
     {
-        error = QStringLiteral("%1: cannot read the answers file").arg(path);
-        return false;
+        in.read(chunk, sizeof chunk);
+        text.append(chunk, static_cast<std::size_t>(in.gcount()));
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!ParseAnswers(text.str(), answers, error))
-    {
-        error = QStringLiteral("%1: %2").arg(path, error);
-        return false;
-    }
+    if (in.bad())
+        return refuse(QStringLiteral("cannot read the answers file"));
+    if (!ParseAnswers(text, answers, error))
+        return refuse(error);
     return true;
 }
 

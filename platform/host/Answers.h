@@ -3,6 +3,7 @@
 // The answers file of kvhost (docs/answers-format.md): the steps the autopilot
 // takes in the add-in's modal dialogs, and the answers of host message boxes.
 
+#include <cstddef>
 #include <deque>
 #include <string>
 #include <utility>
@@ -59,7 +60,14 @@ struct Answers
     std::deque<int> HostMessageBoxes;
 };
 
-// On failure the error says where in the text and what is wrong.
+// Bounds on the answers file: a script of a few dialogs is far smaller.
+constexpr std::size_t kMaxAnswersBytes = 1024 * 1024;
+constexpr std::size_t kMaxAnswersDepth = 32;
+constexpr std::size_t kMaxAnswersValues = 100000;
+
+// On failure the error says where in the text and what is wrong: the field
+// ("steps[0].actions[1].presss"), or the line and column of text that is no
+// JSON.
 bool ParseAnswers(const std::string& text, Answers& answers, QString& error);
 // As ParseAnswers; the error names the file.
 bool LoadAnswers(const QString& path, Answers& answers, QString& error);

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <ostream>
+#include <string>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -209,6 +210,89 @@ INSTANTIATE_TEST_SUITE_P(
         BadUse{"NotAnAddin", {"commands", "--addin", "{dir}/store.json"}, "store.json"},
         BadUse{"BadIterations", {"hash-password", "--iterations", "0"}, "--iterations"}),
     [](const ::testing::TestParamInfo<BadUse>& info) { return std::string(info.param.Name); });
+
+// Answers files a user may get wrong: each one ends kvhost with status 2 and a
+// message naming the file and the place, before anything runs.
+struct BadAnswersFile
+{
+    const char* Name;
+    std::string Text;
+    std::string Message;    // follows "<file>: "
+    const char* Path = {}; // instead of a file with Text; "{dir}" is the suite's folder
+};
+
+void PrintTo(const BadAnswersFile& c, std::ostream* os) { *os << c.Name; }
+
+class KvhostBadAnswersTest : public KvhostTest, public ::testing::WithParamInterface<BadAnswersFile>
+{
+};
+
+TEST_P(KvhostBadAnswersTest, ExitsWithStatusTwoNamingFileAndPlace)
+{
+    const BadAnswersFile& c = GetParam();
+    QString path = QString::fromUtf8(c.Path ? c.Path : "");
+    path.replace(QStringLiteral("{dir}"), s_dir->path());
+    if (!c.Path)
+    {
+        path = Path(QString::fromUtf8(c.Name) + QStringLiteral(".json"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.Text.data(), static_cast<qint64>(c.Text.size()));
+    }
+
+    const Result run = RunCommands({kRvo}, path);
+    EXPECT_EQ(run.Status, 2) << run.Both();
+    EXPECT_TRUE(run.Err.contains(path + QStringLiteral(": ") + QString::fromStdString(c.Message))) << run.Both();
+    EXPECT_FALSE(run.Out.contains(QStringLiteral("run kv"))) << "nothing may run: " << run.Both();
+}
+
+std::string Nested(int depth) { return "{\"_n\": " + std::string(depth, '[') + std::string(depth, ']') + "}"; }
+
+std::string Repeated(const std::string& text, int count)
+{
+    std::string all;
+    for (int i = 0; i < count; ++i)
+        all += text;
+    return all;
+}
+
+std::string ManyValues(int count) { return "{\"_n\": [0" + Repeated(",0", count - 1) + "]}"; }
+
+using namespace std::string_literals;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KvhostBadAnswersTest,
+    ::testing::Values(
+        BadAnswersFile{"HugeNumberInANote", R"({"_n": 1e400})", "_n: number too large for a double"},
+        BadAnswersFile{"HugeMessageBoxAnswer", R"({"hostMessageBoxes": [2, -1e400]})",
+                       "hostMessageBoxes[1]: number too large for a double"},
+        BadAnswersFile{"CancelAtOf400Digits",
+                       R"({"steps": [{"dialog": "QProgressDialog", "actions": [{"cancelAt": )" + std::string(400, '9') +
+                           "}]}]}",
+                       "steps[0].actions[0].cancelAt: number too large for a double"},
+        BadAnswersFile{"CancelAtBeyondAnInt",
+                       R"({"steps": [{"dialog": "QProgressDialog", "actions": [{"cancelAt": 2147483648}]}]})",
+                       "steps[0].actions[0].cancelAt: number out of range"},
+        BadAnswersFile{"TopFieldTwice", R"({"steps": [], "hostMessageBoxes": [], "steps": []})",
+                       "steps: field given twice"},
+        BadAnswersFile{"TypedFieldTwice",
+                       R"({"steps": [{"dialog": "D", "actions": [{"type": {"a": "x", "a": "y"}}]}]})",
+                       "steps[0].actions[0].type.a: field given twice"},
+        BadAnswersFile{"NoteTwice", R"({"_n": 1, "_n": 2})", "_n: field given twice"},
+        BadAnswersFile{"NestedTooDeep", Nested(40), "_n" + Repeated("[0]", 31) + ": nested deeper than 32 levels"},
+        BadAnswersFile{"TooManyValues", ManyValues(100001), "_n[99998]: more than 100000 values"},
+        BadAnswersFile{"TooLarge", "{}" + std::string(1024 * 1024, ' '), "larger than 1048576 bytes"},
+        BadAnswersFile{"TextAfterANulByte", "{\"steps\": []}\0{\"steps\": 5"s,
+                       "line 1, column 14: a NUL byte"},
+        BadAnswersFile{"SyntaxErrorOnLineTwo", "{\"steps\": [\n  {\"dialog\": \"D\",}\n]}",
+                       "line 2, column 18: not valid JSON"},
+        BadAnswersFile{"Empty", "", "line 1, column 1: not valid JSON"},
+        BadAnswersFile{"BrokenUtf8", "{\"_n\": \"\xff\"}", "line 1, column 9: not valid JSON"},
+        BadAnswersFile{"NotAnObject", "[]", "(top): expected an object"},
+        BadAnswersFile{"AFolder", {}, "is a folder, not an answers file", "{dir}"},
+        BadAnswersFile{"EndlessZeros", {}, "larger than 1048576 bytes", "/dev/zero"},
+        BadAnswersFile{"Missing", {}, "cannot open the answers file", "{dir}/none.json"}),
+    [](const ::testing::TestParamInfo<BadAnswersFile>& info) { return std::string(info.param.Name); });
 
 TEST_F(KvhostTest, AutopilotLogsInWithoutShowingThePassword)
 {
