@@ -60,7 +60,8 @@ public:
         switch (event)
         {
         case Event::object_start:
-        case Event::array_start: {
+        case Event::array_start:
+        {
             Count();
             if (static_cast<std::size_t>(depth) >= kMaxAnswersDepth)
                 Fail(NextPath(), "nested deeper than " + std::to_string(kMaxAnswersDepth) + " levels");
@@ -70,7 +71,8 @@ public:
             m_open.push_back(std::move(opened));
             break;
         }
-        case Event::key: {
+        case Event::key:
+        {
             Container& top = m_open.back();
             top.Key = parsed.get<std::string>();
             if (!top.Keys.insert(top.Key).second)
@@ -104,8 +106,8 @@ private:
     {
         std::string Path;
         bool IsObject = false;
-        std::string Key;         // object: the key of the value being read
-        std::size_t Items = 0;   // list: values read so far
+        std::string Key;       // object: the key of the value being read
+        std::size_t Items = 0; // list: values read so far
         std::unordered_set<std::string> Keys;
     };
 
@@ -370,7 +372,8 @@ bool LoadAnswers(const QString& path, Answers& answers, QString& error)
         return refuse(QStringLiteral("is a folder, not an answers file"));
     std::ifstream in(path.toLocal8Bit().constData(), std::ios::binary);
     if (!in)
-        return refuse(QStringLiteral("cannot open the answers file (%1)").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return refuse(
+            QStringLiteral("cannot open the answers file (%1)").arg(QString::fromLocal8Bit(std::strerror(errno))));
     // One byte past the bound is enough to refuse: endless input such as
     // /dev/zero is never read to its end.
     std::string text;

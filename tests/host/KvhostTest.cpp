@@ -217,7 +217,7 @@ struct BadAnswersFile
 {
     const char* Name;
     std::string Text;
-    std::string Message;    // follows "<file>: "
+    std::string Message;   // follows "<file>: "
     const char* Path = {}; // instead of a file with Text; "{dir}" is the suite's folder
 };
 
@@ -282,8 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadAnswersFile{"NestedTooDeep", Nested(40), "_n" + Repeated("[0]", 31) + ": nested deeper than 32 levels"},
         BadAnswersFile{"TooManyValues", ManyValues(100001), "_n[99998]: more than 100000 values"},
         BadAnswersFile{"TooLarge", "{}" + std::string(1024 * 1024, ' '), "larger than 1048576 bytes"},
-        BadAnswersFile{"TextAfterANulByte", "{\"steps\": []}\0{\"steps\": 5"s,
-                       "line 1, column 14: a NUL byte"},
+        BadAnswersFile{"TextAfterANulByte", "{\"steps\": []}\0{\"steps\": 5"s, "line 1, column 14: a NUL byte"},
         BadAnswersFile{"SyntaxErrorOnLineTwo", "{\"steps\": [\n  {\"dialog\": \"D\",}\n]}",
                        "line 2, column 18: not valid JSON"},
         BadAnswersFile{"Empty", "", "line 1, column 1: not valid JSON"},
@@ -337,9 +336,9 @@ TEST_F(KvhostTest, HashPasswordTakesSixHundredThousandIterationsByDefault)
 // The sample project with its demo answers, as the demo runs it.
 TEST_F(KvhostTest, TheSampleProjectImportsWithTheDemoAccount)
 {
-    const Result run = Kvhost({QStringLiteral("run"), kRvo, QStringLiteral("--store"),
-                               QStringLiteral(KV_SAMPLES_DIR "/store.json"), QStringLiteral("--answers"),
-                               QStringLiteral(KV_SAMPLES_DIR "/demo-answers.json")});
+    const Result run =
+        Kvhost({QStringLiteral("run"), kRvo, QStringLiteral("--store"), QStringLiteral(KV_SAMPLES_DIR "/store.json"),
+                QStringLiteral("--answers"), QStringLiteral(KV_SAMPLES_DIR "/demo-answers.json")});
     EXPECT_EQ(run.Status, 0) << run.Both();
     EXPECT_TRUE(run.OutLines().contains(kLoggedIn)) << run.Both();
     EXPECT_TRUE(run.Out.contains(QStringLiteral("document 模型: 2 levels, 4 grids"))) << run.Both();
