@@ -20,6 +20,7 @@
 #include "Answers.h"
 #include "Autopilot.h"
 #include "StoreDatasets.h"
+#include "kv/sim/HostStatus.h"
 #include "kv/sim/LevelsAndGrids.h"
 #include "kv/sim/Structures.h"
 #include "vorn/ICommand.h"
@@ -353,6 +354,12 @@ int Host(int argc, char** argv, const Options& options)
         Print(line);
     });
 
+    // Without a usable key the add-in cannot remember the login: say why.
+    kv::sim::HostStatus::SetCredentialKeyProblemSink([](const std::string& file, const std::string& reason) {
+        PrintError(QStringLiteral("credential key %1 is not used: %2; the account and password are not remembered")
+                       .arg(QString::fromLocal8Bit(file.c_str()), QString::fromStdString(reason)));
+    });
+
     int status = 0;
     kvhost::AddinLoader addin;
     QString error;
@@ -391,6 +398,7 @@ int Host(int argc, char** argv, const Options& options)
         std::_Exit(kRunFailed);
     }
     vorn::sim::Host::SetEffectSink(nullptr);
+    kv::sim::HostStatus::SetCredentialKeyProblemSink(nullptr);
     return status;
 }
 

@@ -2,6 +2,7 @@
 // add-in. It inherits this process's environment, so its settings and key
 // go to the test's temporary home.
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include "TestHome.h"
@@ -36,9 +38,11 @@ struct Result
     QStringList OutLines() const { return Out.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
 };
 
-Result Kvhost(const QStringList& arguments, const QByteArray& input = {})
+Result Kvhost(const QStringList& arguments, const QByteArray& input = {},
+              const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.start(QStringLiteral(KVHOST_BIN), arguments);
     if (!process.waitForStarted())
     {
@@ -83,11 +87,10 @@ protected:
 
     static void TearDownTestSuite() { s_dir.reset(); }
 
-    void SetUp() override
-    {
-        // Every run starts without a remembered login.
-        QDir(kvtest::TestHome() + QStringLiteral("/.config/Veltor")).removeRecursively();
-    }
+    // Every run starts without a remembered login.
+    void SetUp() override { ForgetLogin(); }
+
+    static void ForgetLogin() { QDir(kvtest::TestHome() + QStringLiteral("/.config/Veltor")).removeRecursively(); }
 
     static QString Path(const QString& name) { return s_dir->filePath(name); }
 
@@ -119,13 +122,14 @@ protected:
             .arg(kUser, password, DeclineProjects());
     }
 
-    static Result RunCommands(const QStringList& ids, const QString& answers = {})
+    static Result RunCommands(const QStringList& ids, const QString& answers = {},
+                              const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
     {
         QStringList arguments{QStringLiteral("run")};
         arguments << ids << QStringLiteral("--store") << Path(QStringLiteral("store.json"));
         if (!answers.isEmpty())
             arguments << QStringLiteral("--answers") << answers;
-        return Kvhost(arguments);
+        return Kvhost(arguments, {}, environment);
     }
 
     static std::unique_ptr<QTemporaryDir> s_dir;
@@ -305,6 +309,7 @@ TEST_F(KvhostTest, AutopilotLogsInWithoutShowingThePassword)
     EXPECT_TRUE(run.Out.contains(QStringLiteral("autopilot: KvCollaborationLoginForm: type lineEdit_password ***")))
         << run.Both();
     EXPECT_FALSE(run.Out.contains(kPassword) || run.Err.contains(kPassword)) << run.Both();
+    EXPECT_FALSE(run.Err.contains(QStringLiteral("credential key"))) << "the key is usable: " << run.Both();
     // The remembered login went to the temporary home.
     EXPECT_TRUE(QFileInfo::exists(kvtest::TestHome() + QStringLiteral("/.config/Veltor/KAVELIN\\Collaboration.conf")));
 }
@@ -349,6 +354,49 @@ TEST_F(KvhostTest, HashPasswordNeedsAPassword)
     const Result run = Kvhost({QStringLiteral("hash-password")}, "");
     EXPECT_EQ(run.Status, 2) << run.Both();
     EXPECT_TRUE(run.Err.contains(QStringLiteral("no password"))) << run.Both();
+}
+
+// The login goes on without a usable key, but the user learns once why the
+// account is not remembered.
+TEST_F(KvhostTest, AnUnusableKeyFileIsToldOnceWithFileAndReason)
+{
+    struct Case
+    {
+        const char* Name;
+        std::function<void(const QString& key)> Make;
+        QString Reason;
+    };
+    const Case cases[] = {
+        {"folder", [](const QString& key) { ASSERT_TRUE(QDir().mkpath(key)); }, QStringLiteral("it is a folder")},
+        {"open-to-others",
+         [](const QString& key) {
+             ASSERT_TRUE(QDir().mkpath(QFileInfo(key).path()));
+             QFile file(key);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write(QByteArray(32, 'k'));
+             file.close();
+             ASSERT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+         },
+         QStringLiteral("others may use it (mode 0604")},
+    };
+    for (const Case& c : cases)
+    {
+        ForgetLogin();
+        const QString data = Path(QStringLiteral("data-%1").arg(QString::fromUtf8(c.Name)));
+        const QString key = data + QStringLiteral("/kvhost/credential.key");
+        c.Make(key);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
+
+        const Result run = RunCommands({kRvo}, Answers(LoginSteps(kPassword)), environment);
+        EXPECT_EQ(run.Status, 0) << c.Name << "\n" << run.Both();
+        EXPECT_TRUE(run.OutLines().contains(kLoggedIn)) << c.Name << "\n" << run.Both();
+        EXPECT_EQ(run.Err.count(QStringLiteral("credential key")), 1) << c.Name << "\n" << run.Both();
+        EXPECT_TRUE(run.Err.contains(QStringLiteral("kvhost: credential key %1 is not used: %2").arg(key, c.Reason)))
+            << c.Name << "\n"
+            << run.Both();
+        EXPECT_TRUE(QFileInfo(key).exists()) << "left as it is: " << c.Name;
+    }
 }
 
 TEST_F(KvhostTest, TwoCommandsInOneRunLogInOnce)

@@ -1,6 +1,8 @@
 #include <cctype>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -202,6 +204,112 @@ TEST_F(CryptoTest, AnExistingKeyFileIsUsedAsItIs)
     EXPECT_EQ(ReadFile(path), std::string(32, '\x5a'));
     EXPECT_EQ(KvCryptoUtility::AesDecryption(encrypted), "secret");
 }
+
+// A key file that cannot serve stays as it is and unused, and the host hears
+// once which file it is and why, so a user can mend it.
+struct UnusableKey
+{
+    const char* Name;
+    // Puts something unusable in the test's folder; gives the key file's path.
+    std::function<std::string(const std::string& dir)> Make;
+    const char* Reason;
+    bool NeedsRoot = false;
+};
+
+void PrintTo(const UnusableKey& c, std::ostream* os) { *os << c.Name; }
+
+class UnusableKeyTest : public CryptoTest, public ::testing::WithParamInterface<UnusableKey>
+{
+protected:
+    void TearDown() override
+    {
+        HostStatus::SetCredentialKeyProblemSink(nullptr);
+        CryptoTest::TearDown();
+    }
+};
+
+std::string WriteFile(const std::string& path, std::size_t size, mode_t mode)
+{
+    QDir().mkpath(QFileInfo(QString::fromStdString(path)).path());
+    std::ofstream(path, std::ios::binary) << std::string(size, 'k');
+    EXPECT_EQ(chmod(path.c_str(), mode), 0) << path;
+    return path;
+}
+
+TEST_P(UnusableKeyTest, IsRefusedAndToldOnceWithItsReason)
+{
+    const UnusableKey& c = GetParam();
+    if (c.NeedsRoot && geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another user";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(m_dir)));
+    const std::string path = c.Make(m_dir);
+    HostStatus::SetCredentialKeyFile(path);
+    struct stat before
+    {
+    };
+    const bool existed = lstat(path.c_str(), &before) == 0;
+
+    std::vector<std::pair<std::string, std::string>> told;
+    HostStatus::SetCredentialKeyProblemSink(
+        [&](const std::string& file, const std::string& reason) { told.emplace_back(file, reason); });
+    EXPECT_EQ(KvCryptoUtility::AesEncryption("zhangsan"), "");
+    EXPECT_EQ(KvCryptoUtility::AesEncryption("secret"), "");
+    EXPECT_EQ(KvCryptoUtility::AesDecryption("kv1:" + std::string(64, 'A')), "");
+
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].first, path);
+    EXPECT_NE(told[0].second.find(c.Reason), std::string::npos) << told[0].second;
+    if (existed)
+    {
+        struct stat after
+        {
+        };
+        ASSERT_EQ(lstat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_size, before.st_size);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnusableKeyTest,
+    ::testing::Values(UnusableKey{"OpenToOthers",
+                                  [](const std::string& dir) { return WriteFile(dir + "/k", 32, 0644); },
+                                  "others may use it (mode 0644"},
+                      UnusableKey{"TooShort", [](const std::string& dir) { return WriteFile(dir + "/k", 16, 0600); },
+                                  "it is 16 bytes long; a key is 32"},
+                      UnusableKey{"TooLong", [](const std::string& dir) { return WriteFile(dir + "/k", 33, 0600); },
+                                  "it is 33 bytes long"},
+                      UnusableKey{"SymbolicLink",
+                                  [](const std::string& dir) {
+                                      const std::string path = dir + "/k";
+                                      EXPECT_EQ(symlink(WriteFile(dir + "/real", 32, 0600).c_str(), path.c_str()), 0);
+                                      return path;
+                                  },
+                                  "it is a symbolic link"},
+                      UnusableKey{"Folder",
+                                  [](const std::string& dir) {
+                                      EXPECT_TRUE(QDir().mkpath(QString::fromStdString(dir + "/k")));
+                                      return dir + "/k";
+                                  },
+                                  "it is a folder"},
+                      UnusableKey{"Fifo",
+                                  [](const std::string& dir) {
+                                      EXPECT_EQ(mkfifo((dir + "/k").c_str(), 0600), 0);
+                                      return dir + "/k";
+                                  },
+                                  "it is not a regular file"},
+                      UnusableKey{"AnotherUsers",
+                                  [](const std::string& dir) {
+                                      const std::string path = WriteFile(dir + "/k", 32, 0600);
+                                      EXPECT_EQ(chown(path.c_str(), 4242, 4242), 0);
+                                      return path;
+                                  },
+                                  "it belongs to another user (uid 4242)", true},
+                      UnusableKey{"UnderAFile",
+                                  [](const std::string& dir) { return WriteFile(dir + "/file", 1, 0600) + "/k"; },
+                                  "it cannot be opened (Not a directory)"}),
+    [](const ::testing::TestParamInfo<UnusableKey>& info) { return std::string(info.param.Name); });
 
 // Processes that make the key at the same moment end up with one key: each
 // one's text decrypts with the key that stays on disk.

@@ -9,6 +9,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
@@ -42,6 +44,8 @@ struct KeyState
     std::mutex Mutex;
     std::string Override;
     std::map<std::string, Key> Cache; // path -> key
+    sim::HostStatus::CredentialKeyProblemSink Sink;
+    std::set<std::string> Told; // files whose problem the sink has heard
 };
 
 // Never destroyed: settings may still be written while static objects go.
@@ -87,17 +91,48 @@ bool MakeDirectories(const std::string& dir)
 
 enum class ReadResult { Ok, Missing, Unusable };
 
-// A key file must be a regular file of the user's, closed to everybody else,
-// and exactly one key long.
-ReadResult ReadKey(const std::string& path, Key& key)
+std::string ModeText(mode_t mode)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return errno == ENOENT ? ReadResult::Missing : ReadResult::Unusable;
-    ReadResult result = ReadResult::Unusable;
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+// Why the file opened as fd cannot be the key; empty when it can.
+std::string Unfit(int fd)
+{
     struct stat st{};
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0 &&
-        st.st_size == static_cast<off_t>(kKeyBytes)) {
+    if (fstat(fd, &st) != 0)
+        return "it cannot be examined (" + std::string(std::strerror(errno)) + ")";
+    if (S_ISDIR(st.st_mode))
+        return "it is a folder";
+    if (!S_ISREG(st.st_mode))
+        return "it is not a regular file";
+    if (st.st_uid != geteuid())
+        return "it belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+    if ((st.st_mode & 077) != 0)
+        return "others may use it (mode " + ModeText(st.st_mode) + "; a key is closed to all but its owner, 0600)";
+    if (st.st_size != static_cast<off_t>(kKeyBytes))
+        return "it is " + std::to_string(st.st_size) + " bytes long; a key is " + std::to_string(kKeyBytes);
+    return std::string();
+}
+
+// A key file must be a regular file of the user's, closed to everybody else,
+// and exactly one key long; why says what else it is.
+ReadResult ReadKey(const std::string& path, Key& key, std::string& why)
+{
+    // Never follows a link, and never waits for the writer of a FIFO.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return ReadResult::Missing;
+        why = errno == ELOOP ? std::string("it is a symbolic link")
+                             : "it cannot be opened (" + std::string(std::strerror(errno)) + ")";
+        return ReadResult::Unusable;
+    }
+    ReadResult result = ReadResult::Unusable;
+    why = Unfit(fd);
+    if (why.empty()) {
         Key bytes(kKeyBytes + 1);
         std::size_t got = 0;
         for (;;) {
@@ -116,6 +151,7 @@ ReadResult ReadKey(const std::string& path, Key& key)
             result = ReadResult::Ok;
         } else {
             OPENSSL_cleanse(bytes.data(), bytes.size());
+            why = "it cannot be read whole";
         }
     }
     close(fd);
@@ -139,20 +175,25 @@ bool WriteAll(int fd, const unsigned char* data, std::size_t size)
 // Writes a fresh key beside the final name and links it into place, so the
 // file appears complete or not at all; when another process got there first
 // its key is the one read back.
-bool CreateKey(const std::string& path, Key& key)
+bool CreateKey(const std::string& path, Key& key, std::string& why)
 {
     const std::string::size_type slash = path.find_last_of('/');
     const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash);
-    if (!MakeDirectories(dir))
+    if (!MakeDirectories(dir)) {
+        why = "its folder cannot be made";
         return false;
+    }
 
     Key fresh(kKeyBytes);
-    if (RAND_bytes(fresh.data(), static_cast<int>(fresh.size())) != 1)
+    if (RAND_bytes(fresh.data(), static_cast<int>(fresh.size())) != 1) {
+        why = "no random key can be made";
         return false;
+    }
 
     std::string temp = path + ".XXXXXX";
     const int fd = mkostemp(temp.data(), O_CLOEXEC); // 0600
     if (fd < 0) {
+        why = std::string("no key can be written beside it: ") + std::strerror(errno);
         OPENSSL_cleanse(fresh.data(), fresh.size());
         return false;
     }
@@ -164,25 +205,39 @@ bool CreateKey(const std::string& path, Key& key)
         renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
     unlink(temp.c_str());
     // Winner or loser, the file now in place is the key.
-    return ReadKey(path, key) == ReadResult::Ok;
+    const ReadResult read = ReadKey(path, key, why);
+    if (read == ReadResult::Missing)
+        why = written && closed ? "the key written did not take its place" : "no key can be written there";
+    return read == ReadResult::Ok;
 }
 
 std::optional<Key> UserKey()
 {
     KeyState& s = TheKeyState();
-    std::lock_guard<std::mutex> lock(s.Mutex);
-    const std::string path = KeyFileLocked(s);
-    if (path.empty())
-        return std::nullopt;
-    if (const auto it = s.Cache.find(path); it != s.Cache.end())
-        return it->second;
-    Key key;
-    const ReadResult read = ReadKey(path, key);
-    // An unusable file is left alone: it may hold the key of other programs.
-    if (read == ReadResult::Unusable || (read == ReadResult::Missing && !CreateKey(path, key)))
-        return std::nullopt;
-    s.Cache.emplace(path, key);
-    return key;
+    std::string path;
+    std::string why;
+    sim::HostStatus::CredentialKeyProblemSink tell;
+    {
+        std::lock_guard<std::mutex> lock(s.Mutex);
+        path = KeyFileLocked(s);
+        if (path.empty())
+            return std::nullopt;
+        if (const auto it = s.Cache.find(path); it != s.Cache.end())
+            return it->second;
+        Key key;
+        const ReadResult read = ReadKey(path, key, why);
+        // An unusable file is left alone: it may hold the key of other programs.
+        if (read == ReadResult::Ok || (read == ReadResult::Missing && CreateKey(path, key, why))) {
+            s.Cache.emplace(path, key);
+            return key;
+        }
+        if (s.Sink && s.Told.insert(path).second)
+            tell = s.Sink;
+    }
+    // Told outside the lock: the sink may encrypt or decrypt in turn.
+    if (tell)
+        tell(path, why);
+    return std::nullopt;
 }
 
 std::string Base64Encode(const std::vector<unsigned char>& bytes)
@@ -297,6 +352,15 @@ void HostStatus::SetCredentialKeyFile(const std::string& path)
     KeyState& s = TheKeyState();
     std::lock_guard<std::mutex> lock(s.Mutex);
     s.Override = path;
+    s.Told.clear();
+}
+
+void HostStatus::SetCredentialKeyProblemSink(CredentialKeyProblemSink sink)
+{
+    KeyState& s = TheKeyState();
+    std::lock_guard<std::mutex> lock(s.Mutex);
+    s.Sink = std::move(sink);
+    s.Told.clear();
 }
 
 // The file in use: the one set, or the user's default place.
