@@ -320,6 +320,10 @@ bool ParseAnswers(const std::string& text, Answers& answers, QString& error)
         std::string what = e.what();
         if (const std::string::size_type colon = what.find(": "); colon != std::string::npos)
             what.erase(0, colon + 2);
+        // The last-read part may be a whole unterminated text.
+        constexpr std::size_t kShown = 200;
+        if (what.size() > kShown)
+            what = what.substr(0, kShown) + "...";
         return refuse(LineAndColumn(text, e.byte > 0 ? e.byte - 1 : 0) + ": not valid JSON: " + what);
     }
     catch (const Json::exception& e)

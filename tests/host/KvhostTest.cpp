@@ -247,6 +247,7 @@ TEST_P(KvhostBadAnswersTest, ExitsWithStatusTwoNamingFileAndPlace)
     const Result run = RunCommands({kRvo}, path);
     EXPECT_EQ(run.Status, 2) << run.Both();
     EXPECT_TRUE(run.Err.contains(path + QStringLiteral(": ") + QString::fromStdString(c.Message))) << run.Both();
+    EXPECT_LT(run.Err.size(), 1000) << "a message, not the file: " << run.Both();
     EXPECT_FALSE(run.Out.contains(QStringLiteral("run kv"))) << "nothing may run: " << run.Both();
 }
 
@@ -290,6 +291,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadAnswersFile{"SyntaxErrorOnLineTwo", "{\"steps\": [\n  {\"dialog\": \"D\",}\n]}",
                        "line 2, column 18: not valid JSON"},
         BadAnswersFile{"Empty", "", "line 1, column 1: not valid JSON"},
+        BadAnswersFile{"UnterminatedLongText", "{\"_n\": \"" + std::string(500000, 'x'),
+                       "line 1, column 500009: not valid JSON"},
         BadAnswersFile{"BrokenUtf8", "{\"_n\": \"\xff\"}", "line 1, column 9: not valid JSON"},
         BadAnswersFile{"NotAnObject", "[]", "(top): expected an object"},
         BadAnswersFile{"AFolder", {}, "is a folder, not an answers file", "{dir}"},
