@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "CollabFixture.h"
+#include "ConvertorFixture.h"
 #include "Convertor/KvCollabrationFamilyTables.h"
 #include "Convertor/KvCollabrationStringUtils.h"
 #include "KvCollabrationDocConvertorMapDatas.h"
@@ -25,8 +26,9 @@ class NumberTextTest : public ::testing::TestWithParam<NumberCase>
 {
 };
 
-TEST_P(NumberTextTest, ReadsTheLeadingNumberOfTheTrimmedText)
+TEST_P(NumberTextTest, ReadsTheLeadingNumberOfTheTrimmedTextWhateverTheProcessLocale)
 {
+    kvtest::DecimalCommaLocale comma;
     EXPECT_EQ(kv::StringToDouble(GetParam().Text), GetParam().Double);
     EXPECT_EQ(kv::StringToInt64(GetParam().Text), GetParam().Int64);
 }

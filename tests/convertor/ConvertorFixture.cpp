@@ -1,5 +1,7 @@
 #include "ConvertorFixture.h"
 
+#include <clocale>
+
 #include "KvCollabrationDocConvertorMapDatas.h"
 
 namespace kvtest {
@@ -51,6 +53,34 @@ std::vector<std::wstring> ConvertorFixture::WarningMessages()
     for (const auto& warning : vorn::sim::Host::DebugWarnings())
         messages.push_back(warning.Message);
     return messages;
+}
+
+namespace {
+
+template <typename Char>
+class CommaDecimal : public std::numpunct<Char>
+{
+protected:
+    Char do_decimal_point() const override { return Char(','); }
+    Char do_thousands_sep() const override { return Char('.'); }
+    std::string do_grouping() const override { return "\3"; }
+};
+
+} // namespace
+
+DecimalCommaLocale::DecimalCommaLocale() : m_previousC(std::setlocale(LC_ALL, nullptr))
+{
+    // Unnamed, so installing it leaves the C locale to the line below.
+    std::locale comma(std::locale(std::locale(), new CommaDecimal<char>), new CommaDecimal<wchar_t>);
+    m_previousGlobal = std::locale::global(comma);
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+        ADD_FAILURE() << "the de_DE.UTF-8 locale is missing; scripts/setup.sh generates it";
+}
+
+DecimalCommaLocale::~DecimalCommaLocale()
+{
+    std::locale::global(m_previousGlobal);
+    std::setlocale(LC_ALL, m_previousC.c_str());
 }
 
 } // namespace kvtest

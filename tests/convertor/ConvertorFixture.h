@@ -1,5 +1,6 @@
 #pragma once
 
+#include <locale>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,23 @@ protected:
 
     vorn::IDocument* m_target = nullptr;
     vorn::IDocument* m_collab = nullptr;
+};
+
+// While it lives, numbers are written the German way, with a decimal comma,
+// in both the C locale (LC_NUMERIC) and the C++ global locale: a reading that
+// follows the process locale reads "200.5" as something else. Fails the
+// running test when the system lacks de_DE.UTF-8 (scripts/setup.sh makes it).
+class DecimalCommaLocale
+{
+public:
+    DecimalCommaLocale();
+    ~DecimalCommaLocale();
+    DecimalCommaLocale(const DecimalCommaLocale&) = delete;
+    DecimalCommaLocale& operator=(const DecimalCommaLocale&) = delete;
+
+private:
+    std::string m_previousC;
+    std::locale m_previousGlobal;
 };
 
 using vorn::sim::ParameterSpec;

@@ -153,10 +153,11 @@ class PositionPointTest : public ElementConvertorTest, public ::testing::WithPar
 {
 };
 
-TEST_P(PositionPointTest, TheOriginIsReadAndAnyPresentPlacementCounts)
+TEST_P(PositionPointTest, TheOriginIsReadWhateverTheProcessLocaleAndAnyPresentPlacementCounts)
 {
     auto& convertor = BoundTo({Text(L"43231311", GetParam().Text)});
     vorn::Vector3d point(9, 9, 9);
+    kvtest::DecimalCommaLocale comma;
     EXPECT_TRUE(convertor.GetPositionPoint(point));
     EXPECT_EQ(point, GetParam().Expected);
 }
