@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "ImportFixture.h"
+#include "KvCollabrationDocConvertorMapDatas.h"
 #include "KvCollabrationImport.h"
+#include "kv/sim/Structures.h"
 #include "vorn/Dataset.h"
 
 namespace {
@@ -57,6 +61,16 @@ TEST_F(ImportPipelineTest, NoDatasetsReportNothingAndSucceed)
     EXPECT_TRUE(WarningMessages().empty());
 }
 
+TEST_F(ImportPipelineTest, TheReportersAreDescribedInTranslation)
+{
+    vorn::sim::Host::SetTranslationMarker(L"@");
+    m_import.SetDataSetIds(Ids(1));
+    ASSERT_TRUE(m_import.LoadDataSet());
+    ASSERT_TRUE(m_import.ConvertDataSet());
+    EXPECT_EQ(Reporters(L"@加载协同数据").size(), 1u);
+    EXPECT_EQ(Reporters(L"@转换协同数据").size(), 1u);
+}
+
 struct ReportCase
 {
     int Datasets;
@@ -75,21 +89,26 @@ TEST_P(ImportReportTest, LoadingAndConvertingReportInWholeSteps)
     EXPECT_EQ(m_reports, GetParam().Reports);
 }
 
-// Loading reports 24 + i * (30 / n), converting 55 + i * (40 / n).
-std::vector<int> Stepped(int count)
+// `count` values, each one more than the one before.
+std::vector<int> Counting(int first, int count)
 {
-    std::vector<int> reports;
-    for (int i = 1; i <= count; ++i)
-        reports.push_back(24 + i * (30 / count));
-    for (int i = 1; i <= count; ++i)
-        reports.push_back(55 + i * (40 / count));
-    return reports;
+    std::vector<int> values;
+    for (int i = 0; i < count; ++i)
+        values.push_back(first + i);
+    return values;
+}
+
+std::vector<int> Joined(std::vector<int> loading, const std::vector<int>& converting)
+{
+    loading.insert(loading.end(), converting.begin(), converting.end());
+    return loading;
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, ImportReportTest,
                          ::testing::Values(ReportCase{1, {54, 95}}, ReportCase{3, {34, 44, 54, 68, 81, 94}},
                                            ReportCase{4, {31, 38, 45, 52, 65, 75, 85, 95}},
-                                           ReportCase{31, Stepped(31)}, ReportCase{41, Stepped(41)}));
+                                           ReportCase{31, Joined(std::vector<int>(31, 24), Counting(56, 31))},
+                                           ReportCase{41, Joined(std::vector<int>(41, 24), std::vector<int>(41, 55))}));
 
 TEST_F(ImportPipelineTest, TheLoadReporterMovesInEqualStepsOfNinety)
 {
@@ -98,6 +117,30 @@ TEST_F(ImportPipelineTest, TheLoadReporterMovesInEqualStepsOfNinety)
     const auto reporter = Reporters(L"加载协同数据").at(0);
     EXPECT_EQ(Values(reporter, ProgressCall::Kind::SetProgress), (std::vector<double>{30, 60, 90}));
     EXPECT_TRUE(Finished(reporter));
+}
+
+TEST_F(ImportPipelineTest, TheConversionReporterGivesEachDatasetItsPartOfNinety)
+{
+    m_import.SetDataSetIds(Ids(3));
+    ASSERT_TRUE(m_import.LoadDataSet());
+    ASSERT_TRUE(m_import.ConvertDataSet());
+    EXPECT_EQ(SubRanges(Reporters(L"转换协同数据").at(0)),
+              (std::vector<std::string>{"begin 0-30", "end", "begin 30-60", "end", "begin 60-90", "end", "finish"}));
+}
+
+TEST_F(ImportPipelineTest, ADatasetWhoseDocumentIsGoneEndsItsPartAndTheNextIsConverted)
+{
+    m_import.SetDataSetIds(Ids(2));
+    ASSERT_TRUE(m_import.LoadDataSet());
+    ASSERT_TRUE(
+        vorn::sim::Model::DestroyDocument(const_cast<vorn::IDocument*>(vorn::sim::Datasets::Loads().at(0).Document)));
+    ASSERT_TRUE(m_import.ConvertDataSet());
+    std::vector<std::wstring> warnings = {L"pCollabrationDoc为空！"};
+    for (const std::wstring& warning : ColumnWarnings(1))
+        warnings.push_back(warning);
+    EXPECT_EQ(WarningMessages(), warnings);
+    EXPECT_EQ(SubRanges(Reporters(L"转换协同数据").at(0)),
+              (std::vector<std::string>{"begin 0-45", "end", "begin 45-90", "end", "finish"}));
 }
 
 TEST_F(ImportPipelineTest, ACancelWhileLoadingKeepsWhatWasLoaded)
@@ -172,14 +215,49 @@ TEST_F(ImportPipelineTest, OnlyTheAxisGridSelectedStillRegistersAFilterPerDatase
     EXPECT_TRUE(vorn::sim::Datasets::Loads().at(0).ElementIds.empty());
 }
 
-TEST_F(ImportPipelineTest, WithoutTheFilterServicesTheDatasetLoadsWithAnEmptyKey)
+struct FilterFaultCase
 {
-    vorn::sim::Datasets::SetFilterManagerAvailable(false);
+    const char* Name;
+    std::function<void()> Arrange;
+    std::vector<std::wstring> Warnings;
+    bool Registered; // an OR filter without children, else none and an empty key
+};
+
+class FilterFaultTest : public ImportPipelineTest, public ::testing::WithParamInterface<FilterFaultCase>
+{
+};
+
+TEST_P(FilterFaultTest, TheDatasetStillLoads)
+{
+    GetParam().Arrange();
     m_import.SetDataSetIds(Ids(1));
     ASSERT_TRUE(m_import.LoadDataSet());
-    EXPECT_EQ(WarningMessages(), std::vector<std::wstring>{L"pDsFilterMgr为空！"});
-    EXPECT_TRUE(vorn::sim::Datasets::Loads().at(0).FilterKey.empty());
+    EXPECT_EQ(WarningMessages(), GetParam().Warnings);
+    const auto filters = vorn::sim::Datasets::Filters();
+    const std::wstring key = vorn::sim::Datasets::Loads().at(0).FilterKey;
+    if (GetParam().Registered)
+    {
+        ASSERT_EQ(filters.size(), 1u);
+        EXPECT_EQ(key, filters[0].Key);
+        EXPECT_TRUE(filters[0].Children.empty());
+    }
+    else
+    {
+        EXPECT_TRUE(key.empty());
+        EXPECT_TRUE(filters.empty());
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FilterFaultTest,
+    ::testing::Values(
+        FilterFaultCase{"NoFilterManager", [] { vorn::sim::Datasets::SetFilterManagerAvailable(false); },
+                        {L"pDsFilterMgr为空！"}, false},
+        FilterFaultCase{"NoOrFilter", [] { vorn::sim::Datasets::SetOrFilterCreationRefused(true); },
+                        {L"rootFilter为空！"}, false},
+        FilterFaultCase{"NoActionFilters", [] { vorn::sim::Datasets::SetActionFilterCreationRefused(true); },
+                        {L"actionFilter为空！", L"actionFilter为空！"}, true}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(ImportPipelineTest, AGivenListWithANullEntryCountsItInTheSteps)
 {
@@ -216,14 +294,42 @@ TEST_F(ImportPipelineTest, AnEmptyCallbackGoesOn)
     EXPECT_EQ(vorn::sim::Datasets::Loads().size(), 2u);
 }
 
+// A complete slab on the floor "F1".
+vorn::sim::ElementSpec Slab(int64_t id)
+{
+    using vorn::sim::ParameterSpec;
+    vorn::sim::ElementSpec slab;
+    slab.Id = id;
+    slab.Parameters = {ParameterSpec::ByCode(L"43111117", L"31212200"),
+                       ParameterSpec::ByCode(L"43111131", L"楼板"),
+                       ParameterSpec::ByCode(L"43111133", L"120"),
+                       ParameterSpec::ByCode(L"43311511", L"F1"),
+                       ParameterSpec::ByCode(L"43231323", L"Polygon([(0,0),(6000,0),(6000,6000),(0,6000)])"),
+                       ParameterSpec::ByCode(L"4323231901", L"F1"),
+                       ParameterSpec::ByCode(L"4323231902", 0.0),
+                       ParameterSpec::ByCode(L"43231717", 120.0),
+                       ParameterSpec::ByCode(L"18500000", L"18503000")};
+    return slab;
+}
+
 TEST_F(ImportPipelineTest, ElementsOfEveryLoadedDatasetReachTheTarget)
 {
-    // Walls need their parameters; with none they are only warned about.
-    m_import.SetDataSetIds(Ids(2));
+    vorn::sim::ElementSpec level;
+    level.Kind = vorn::sim::ElementKind::Generic;
+    level.Name = L"1F";
+    auto& tables = kv::KvCollabrationDocConvertorMapDatas::GetInstance();
+    tables.MarkCollabrationLevelToCurLevel(L"F1", vorn::sim::Model::AddElement(m_target, level)->GetElementId());
+    AddDataset(L"ds-101", {Slab(11)});
+    AddDataset(L"ds-102", {Slab(21)});
+    m_import.SetCategoryCodes({L"31212200"});
+    m_import.SetDataSetIds({L"ds-101", L"ds-102"});
     ASSERT_TRUE(m_import.LoadDataSet());
     ASSERT_TRUE(m_import.ConvertDataSet());
-    EXPECT_EQ(Reporters(L"协同构件转换").size(), 2u);
-    EXPECT_EQ(WarningMessages(), ColumnWarnings(2));
+
+    const auto created = kv::sim::Structures::Created(m_target);
+    ASSERT_EQ(created.size(), 2u) << vorn::sim::Utf8(WarningMessages().empty() ? L"" : WarningMessages().back());
+    EXPECT_EQ(tables.GetHoleParentElementId(vorn::ElementId::Create(11)), created[0].Element);
+    EXPECT_EQ(tables.GetHoleParentElementId(vorn::ElementId::Create(21)), created[1].Element);
 }
 
 } // namespace
