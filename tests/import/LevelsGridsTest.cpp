@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "ImportFixture.h"
@@ -5,6 +7,7 @@
 #include "KvCollabrationImport.h"
 #include "KvCollabrationUtil.h"
 #include "kv/sim/LevelsAndGrids.h"
+#include "vorn/BuiltInCategories.h"
 #include "vorn/Geometry.h"
 #include "vorn/Transaction.h"
 
@@ -129,12 +132,24 @@ TEST_F(LevelsGridsTest, AnElevationThatIsNoNumberIsZero)
 
 TEST_F(LevelsGridsTest, WrongKindsAndNullItemsAreWarnedWithWhatIsBelowThem)
 {
-    Project(Site(Region(Floor("K-1", "1", "1"), 2) + ",null," + Building(Region(Floor("K-2", "2", "2")))) + ",null");
+    const std::string building =
+        Building(Region(Floor("K-2", "2", "2") + R"(,null,{"kind": 2, "id": "x"})") + ",null," +
+                 Region(Floor("K-3", "3", "3"), 3));
+    Project(Site(Region(Floor("K-1", "1", "1"), 2) + ",null," + building) + ",null");
     m_import.ConvertLevels();
     EXPECT_EQ(WarningMessages(),
-              (std::vector<std::wstring>{L"第二级应该是Building类型", L"buildingItem为空", L"siteItem为空"}));
+              (std::vector<std::wstring>{L"第二级应该是Building类型", L"buildingItem为空", L"floorItem为空",
+                                         L"第四级应该是floor类型", L"regionItem为空", L"第三级应该是region类型",
+                                         L"siteItem为空"}));
     ASSERT_EQ(LevelsAndGrids::Levels(m_target).size(), 1u);
     EXPECT_EQ(LevelsAndGrids::Levels(m_target)[0].Name, L"2");
+
+    vorn::sim::Host::ClearRecords();
+    EXPECT_EQ(kv::KvCollabrationUtil::GetAllRvoLevels(L"P1").size(), 1u);
+    EXPECT_EQ(WarningMessages(),
+              (std::vector<std::wstring>{L"第二级应该是Building类型", L"buildingItem指针为空", L"floorItem指针为空",
+                                         L"第四级应该是floor类型", L"regionItem指针为空", L"第三级应该是region类型",
+                                         L"siteItem指针为空"}));
 }
 
 TEST_F(LevelsGridsTest, WithoutASpaceConfigurationNothingIsMade)
@@ -191,6 +206,116 @@ TEST_F(LevelsGridsTest, WithoutLevelTypesNoLevelIsMadeOrMoved)
     EXPECT_EQ(LevelOf(L"K-1"), ElementId::InvalidID);
 }
 
+TEST_F(LevelsGridsTest, TheNameTheComparisonLeavesIsTheOneUsed)
+{
+    const ElementId existing = LevelsAndGrids::AddLevel(m_target, L"旧", 0.0, m_levelType, m_building)
+                                   ->GetOwnerElement()
+                                   ->GetElementId();
+    Project(Site(Building(Region(Floor("K-1", "F1", "3.6") + "," + Floor("K-2", "F2", "0")))));
+    LevelsAndGrids::ScriptCompareLevel(1, L"G"); // F1, the higher one, comes first
+    LevelsAndGrids::ScriptCompareLevel(0, L"旧");
+    m_import.ConvertLevels();
+    EXPECT_EQ(LevelsAndGrids::FindLevel(m_target, LevelOf(L"K-1"))->Name, L"G_1");
+    EXPECT_EQ(LevelOf(L"K-2"), existing);
+}
+
+struct LevelFaultCase
+{
+    const char* Name;
+    // Given the target document; the floor is "F1".
+    std::function<void(vorn::IDocument*)> Arrange;
+    std::vector<std::wstring> Warnings;
+    size_t Levels; // left in the document
+};
+
+class LevelFaultTest : public LevelsGridsTest, public ::testing::WithParamInterface<LevelFaultCase>
+{
+};
+
+TEST_P(LevelFaultTest, TheFloorIsRecordedWithoutLevel)
+{
+    GetParam().Arrange(m_target);
+    Project(Site(Building(Region(Floor("K-1", "F1", "3.6")))));
+    LevelsAndGrids::ScriptCompareLevel(2);
+    m_import.ConvertLevels();
+    EXPECT_EQ(WarningMessages(), GetParam().Warnings);
+    EXPECT_EQ(LevelsAndGrids::Levels(m_target).size(), GetParam().Levels);
+    EXPECT_EQ(LevelOf(L"K-1"), ElementId::InvalidID);
+}
+
+vorn::IElement* AddElement(vorn::IDocument* document, vorn::sim::ElementKind kind)
+{
+    vorn::sim::ElementSpec spec;
+    spec.Kind = kind;
+    return vorn::sim::Model::AddElement(document, spec);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, LevelFaultTest,
+    ::testing::Values(
+        LevelFaultCase{"PlanViewRefused", [](vorn::IDocument*) { LevelsAndGrids::SetRefuseAll("plan-view", true); },
+                       {L"pPlanView为空"}, 1},
+        LevelFaultCase{"LevelRefused", [](vorn::IDocument*) { LevelsAndGrids::SetRefuseAll("level", true); },
+                       {L"pLevel为空"}, 0},
+        LevelFaultCase{"NoOwnerElement", [](vorn::IDocument*) { LevelsAndGrids::SetLevelOwnerMissing(true); },
+                       {L"pOwnerElement为空"}, 1},
+        LevelFaultCase{"NameOfNoElement",
+                       [](vorn::IDocument* document) {
+                           LevelsAndGrids::SetLevelIdByName(document, L"F1", ElementId::Create(987654));
+                       },
+                       {L"pLevel为空"}, 0},
+        LevelFaultCase{"NameOfAPlainElement",
+                       [](vorn::IDocument* document) {
+                           LevelsAndGrids::SetLevelIdByName(
+                               document, L"F1", AddElement(document, vorn::sim::ElementKind::Plain)->GetElementId());
+                       },
+                       {L"pGenericElement为空"}, 0},
+        LevelFaultCase{"NameOfAGenericElementThatIsNoLevel",
+                       [](vorn::IDocument* document) {
+                           LevelsAndGrids::SetLevelIdByName(
+                               document, L"F1", AddElement(document, vorn::sim::ElementKind::Generic)->GetElementId());
+                       },
+                       {L"pLevel为空"}, 0}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+struct BuildingCase
+{
+    const char* Name;
+    bool NullEntryFirst; // else a document without buildings
+    std::wstring Warning;
+};
+
+class NoBuildingTest : public LevelsGridsTest, public ::testing::WithParamInterface<BuildingCase>
+{
+};
+
+TEST_P(NoBuildingTest, TheLevelIsMadeWithoutBuilding)
+{
+    vorn::IDocument* document = m_target;
+    if (GetParam().NullEntryFirst)
+    {
+        LevelsAndGrids::SetNullEntryFirst(vorn::BuiltInCategoryUniIdentities::BICU_BUILDING, true);
+    }
+    else
+    {
+        document = vorn::sim::Model::CreateDocument(L"无楼文档");
+        LevelsAndGrids::AddLevelType(document, L"标高");
+        m_import.SetMyDocument(document);
+    }
+    Project(Site(Building(Region(Floor("K-1", "F1", "3.6")))));
+    m_import.ConvertLevels();
+    EXPECT_EQ(WarningMessages(), std::vector<std::wstring>{GetParam().Warning});
+    const auto levels = LevelsAndGrids::Levels(document);
+    ASSERT_EQ(levels.size(), 1u);
+    EXPECT_EQ(levels[0].Building, ElementId::InvalidID);
+    EXPECT_EQ(LevelOf(L"K-1"), levels[0].Element);
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, NoBuildingTest,
+                         ::testing::Values(BuildingCase{"NoBuilding", false, L"一个Building也没有"},
+                                           BuildingCase{"NullFirst", true, L"pElement为空"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 TEST_F(LevelsGridsTest, TheUtilitiesWarnInTheirOwnWords)
 {
     Project("");
@@ -208,13 +333,18 @@ const std::string Axes = R"({"kind": 1, "name": "1", "start": [0, 0], "end": [0,
 
 TEST_F(LevelsGridsTest, AxesBecomeGridsNamedAsTheyAre)
 {
+    // The host's default extents reach 1000 beyond the lowest and highest level.
+    LevelsAndGrids::AddLevel(m_target, L"L0", -500.0, m_levelType, m_building);
+    LevelsAndGrids::AddLevel(m_target, L"L2", 7200.0, m_levelType, m_building);
     Project("", Axes);
     EXPECT_TRUE(m_import.ConverGrid());
     EXPECT_EQ(m_reports, std::vector<int>{10});
     EXPECT_EQ(GridNames(), (std::vector<std::wstring>{L"1", L"2", L"A"}));
     const auto grids = LevelsAndGrids::Grids(m_target);
     EXPECT_EQ(grids[0].Curves, std::vector<std::wstring>{L"Line2d((0,0),(0,12000))"});
-    EXPECT_EQ(grids[2].Curves.at(0).rfind(L"Arc2d(", 0), 0u);
+    EXPECT_EQ(grids[2].Curves, std::vector<std::wstring>{L"Arc2d((0,0),(6000,0),(3000,1500))"});
+    EXPECT_EQ(grids[0].VerticalExtents.GetMin(), -1500.0);
+    EXPECT_EQ(grids[0].VerticalExtents.GetMax(), 8200.0);
     EXPECT_TRUE(grids[0].StartBubbleVisible);
     EXPECT_TRUE(grids[0].EndBubbleVisible);
     EXPECT_EQ(grids[0].LabelStyle, 0);
@@ -226,6 +356,27 @@ TEST_F(LevelsGridsTest, OneNameTakenSuffixesEveryGrid)
     Project("", Axes);
     m_import.ConverGrid();
     EXPECT_EQ(GridNames(), (std::vector<std::wstring>{L"1", L"1_1", L"2_1", L"A_1"}));
+}
+
+TEST_F(LevelsGridsTest, AGridTheHostRefusesIsLeftOutAndTheNextMade)
+{
+    Project("", R"({"kind": 1, "name": "", "start": [0, 0], "end": [0, 12000]},
+        {"kind": 1, "name": "2", "start": [6000, 0], "end": [6000, 12000]})");
+    EXPECT_TRUE(m_import.ConverGrid());
+    EXPECT_EQ(GridNames(), std::vector<std::wstring>{L"2"});
+    ASSERT_EQ(LevelsAndGrids::Refusals().size(), 1u);
+    EXPECT_EQ(LevelsAndGrids::Refusals()[0].Reason, "empty name");
+}
+
+TEST_F(LevelsGridsTest, TheProjectsAxisNamesAreNotComparedWithOneAnother)
+{
+    // Both keep the untaken name, so the host takes only the first.
+    Project("", R"({"kind": 1, "name": "1", "start": [0, 0], "end": [0, 12000]},
+        {"kind": 1, "name": "1", "start": [6000, 0], "end": [6000, 12000]})");
+    m_import.ConverGrid();
+    EXPECT_EQ(GridNames(), std::vector<std::wstring>{L"1"});
+    ASSERT_EQ(LevelsAndGrids::Refusals().size(), 1u);
+    EXPECT_EQ(LevelsAndGrids::Refusals()[0].Reason, "name taken by a grid of the document");
 }
 
 struct GateCase
