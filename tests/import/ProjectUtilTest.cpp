@@ -1,4 +1,5 @@
 #include <regex>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,46 @@ TEST_F(ProjectUtilTest, DatasetRecordsOfEveryItemFillTheTablesTheLastOneWinning)
     EXPECT_EQ(tables.FindDatasetInfo(L"stale"), nullptr);
     ASSERT_NE(tables.FindDatasetInfo(L"ds-b"), nullptr);
     EXPECT_EQ(tables.FindDatasetInfo(L"ds-b")->Name, L"B2");
+}
+
+TEST_F(ProjectUtilTest, NullArgumentsAreWarnedAndChangeNothing)
+{
+    auto& tables = kv::KvCollabrationDocConvertorMapDatas::GetInstance();
+    tables.ClearDatasetInfoMap();
+    auto kept = std::make_shared<wyd::DatasetInfo>();
+    kept->Id = "kept";
+    tables.AddDatasetInfoToMap(kept);
+    tables.AddDatasetInfoToMap(nullptr);
+    EXPECT_EQ(tables.GetDatasetInfoMap().size(), 1u);
+
+    std::vector<std::shared_ptr<wyd::IArchivePackage>> packages = {nullptr};
+    KvCollabrationUtil::GetAllPackages(nullptr, packages);
+    EXPECT_EQ(packages.size(), 1u);
+
+    // The map is emptied first, as with a project.
+    KvCollabrationUtil::InitDataSetInfoMap(nullptr, KvCollabrationUtil::GetProjectById(m_manager, L"P1"));
+    EXPECT_TRUE(tables.GetDatasetInfoMap().empty());
+    KvCollabrationUtil::InitDataSetInfoMap(m_manager, nullptr);
+
+    std::vector<std::wstring> warnings;
+    for (const auto& warning : vorn::sim::Host::DebugWarnings())
+        warnings.push_back(warning.Message);
+    EXPECT_EQ(warnings, (std::vector<std::wstring>{L"datasetInfo为空", L"project为空", L"pProjectManager或project为空",
+                                                   L"pProjectManager或project为空"}));
+}
+
+TEST_F(ProjectUtilTest, WithoutTheProjectManagerNoDatasetIsOffered)
+{
+    auto project = KvCollabrationUtil::GetProjectById(m_manager, L"P1");
+    wyd::sim::Platform::SetProjectManagerAvailable(false);
+    std::vector<std::shared_ptr<wyd::IArchivePackage>> packages;
+    KvCollabrationUtil::GetAllPackages(project, packages);
+    EXPECT_EQ(packages, (std::vector<std::shared_ptr<wyd::IArchivePackage>>{nullptr}));
+    EXPECT_TRUE(KvCollabrationUtil::GetArchiveUnitDataSets(L"PK-C", L"P1").empty());
+    std::set<std::wstring> warnings;
+    for (const auto& warning : vorn::sim::Host::DebugWarnings())
+        warnings.insert(warning.Message);
+    EXPECT_EQ(warnings, std::set<std::wstring>{L"pProjectManager为空"});
 }
 
 struct SplitCase
