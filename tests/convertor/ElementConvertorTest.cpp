@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Convertor/KvCollabrationElementConvertor.h"
+#include "Convertor/KvCollabrationFamilyTables.h"
 #include "ConvertorFixture.h"
 #include "KvCollabrationDocConvertorMapDatas.h"
 #include "kv/sim/FamilyDocuments.h"
@@ -265,6 +266,36 @@ TEST_F(FamilyStepTest, ANameOutsideTheMapIsUsedAsItIs)
     ASSERT_NE(vorn::IFamily::GetFamilyByName(m_target, L"异形梁"), nullptr);
     EXPECT_NE(ids.InstanceTypeId, ElementId::Create(-1));
 }
+
+struct CreatorCase
+{
+    const char* Name;
+    const wchar_t* Category;
+    const char* Kind; // of the family document written
+};
+
+class FamilyCreatorTest : public ElementConvertorTest, public ::testing::WithParamInterface<CreatorCase>
+{
+};
+
+TEST_P(FamilyCreatorTest, EachCategoryWritesTheFamilyDocumentOfItsKind)
+{
+    TestConvertor convertor(m_target, vorn::IParameterDefinitionLibrary::Get(m_collab));
+    const kv::FamilyDocumentCreator creator = kv::GetFamilyCreator(GetParam().Category);
+    ASSERT_TRUE(creator);
+    EXPECT_FALSE(creator(L"族").empty());
+    ASSERT_EQ(kv::sim::FamilyDocuments::Written().size(), 1u);
+    EXPECT_EQ(kv::sim::FamilyDocuments::Written()[0].Kind, GetParam().Kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(Categories, FamilyCreatorTest,
+                         ::testing::Values(CreatorCase{"Column", L"31211000", "column"},
+                                           CreatorCase{"Wall", L"31211300", "wall"},
+                                           CreatorCase{"Beam", L"31211900", "beam"},
+                                           CreatorCase{"Slab", L"31212200", "floor"},
+                                           CreatorCase{"WallOpening", L"31212810", "wall-hole"},
+                                           CreatorCase{"SlabOpening", L"31212820", "plate-hole"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 struct WallRuleCase
 {

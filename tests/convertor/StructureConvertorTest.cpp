@@ -35,7 +35,7 @@ const wchar_t* const Placement = L"Origin{X=100 Y=200 Z=0},X{X=1 Y=0 Z=0},Y{X=0 
 Parameters BeamParameters()
 {
     return {{L"43111117", L"31211900"}, {L"43111131", L"矩形梁"},     {L"43111133", L"300x600"},
-            {L"43311511", L"F1"},       {L"43511311", L"4351131101"}, {L"4323192102", 300.0},
+            {L"43311511", L"S1"},       {L"43511311", L"4351131101"}, {L"4323192102", 300.0},
             {L"4323192101", 600.0},     {L"43231711", 6000.0},        {L"43511313", L"4351131301"},
             {L"43232325", 50.0},        {L"43232327", -50.0},         {L"4323231901", L"F2"},
             {L"4323231902", -100.0},    {L"43231355", L"4323135501"}, {L"43231321", L"Line2d((0,0),(6000,0))"},
@@ -45,7 +45,7 @@ Parameters BeamParameters()
 Parameters ColumnParameters()
 {
     return {{L"43111117", L"31211000"}, {L"43111131", L"矩形柱"},     {L"43111133", L"400x500"},
-            {L"43311511", L"F1"},       {L"43511311", L"4351131101"}, {L"4323192102", 400.0},
+            {L"43311511", L"S1"},       {L"43511311", L"4351131101"}, {L"4323192102", 400.0},
             {L"4323192101", 500.0},     {L"43231311", Placement},     {L"4323231501", L"F1"},
             {L"4323231502", 10.0},      {L"4323231901", L"F2"},       {L"4323231902", -20.0},
             {L"43231715", 3600.0},      {L"43231357", 0.0},           {L"43511310", L"4351131011"},
@@ -55,11 +55,11 @@ Parameters ColumnParameters()
 Parameters WallParameters()
 {
     return {{L"43111117", L"31211300"}, {L"43111131", L"剪力墙"},     {L"43111133", L"200"},
-            {L"43311511", L"F1"},       {L"43511315", L"4351131501"}, {L"43231321", L"Line2d((0,0),(6000,0))"},
+            {L"43311511", L"S1"},       {L"43511315", L"4351131501"}, {L"43231321", L"Line2d((0,0),(6000,0))"},
             {L"4323231501", L"F1"},     {L"4323231502", 5.0},         {L"4323231901", L"F2"},
-            {L"4323231902", -5.0},      {L"4323231503", 3600.0},      {L"43232320", 200.0},
+            {L"4323231902", -5.0},      {L"4323231503", 3600.0},      {L"43232320", 250.0},
             {L"43231717", 200.0},       {L"43231715", 3500.0},        {L"43231711", 6000.0},
-            {L"18500000", L"18503000"}};
+            {L"18500000", L"18505000"}};
 }
 
 Parameters SlabParameters()
@@ -67,18 +67,18 @@ Parameters SlabParameters()
     return {{L"43111117", L"31212200"},
             {L"43111131", L"楼板"},
             {L"43111133", L"120"},
-            {L"43311511", L"F1"},
+            {L"43311511", L"S1"},
             {L"43231323", L"Polygon([(0,0),(6000,0),(6000,6000),(0,6000)])"},
             {L"4323231901", L"F2"},
             {L"4323231902", -30.0},
             {L"43231717", 120.0},
-            {L"18500000", L"18503000"}};
+            {L"18500000", L"18502500"}};
 }
 
 Parameters WallHoleParameters(int64_t wallId)
 {
     return {{L"43111117", L"31212810"}, {L"43111131", L"矩形洞口"},   {L"43111133", L"1000x2100"},
-            {L"43311511", L"F1"},       {L"43511311", L"4351131101"}, {L"4323192101", 2100.0},
+            {L"43311511", L"S1"},       {L"43511311", L"4351131101"}, {L"4323192101", 2100.0},
             {L"4323192102", 1000.0},    {L"43231311", Placement},     {L"43231355", L"4323135502"},
             {L"4323231501", L"F1"},     {L"4323231502", 900.0},       {L"43312519", std::to_wstring(wallId)}};
 }
@@ -88,7 +88,7 @@ Parameters SlabHoleParameters(int64_t slabId)
     return {{L"43111117", L"31212820"},
             {L"43111131", L"板洞"},
             {L"43111133", L"600x600"},
-            {L"43311511", L"F1"},
+            {L"43311511", L"S1"},
             {L"43312519", std::to_wstring(slabId)},
             {L"43231323", L"Polygon([(1000,1000),(1600,1000),(1600,1600),(1000,1600)])"},
             {L"4323231901", L"F2"}};
@@ -113,6 +113,7 @@ protected:
         kv::sim::Structures::Reset();
         m_f1 = AddLevel(L"F1", L"1F");
         m_f2 = AddLevel(L"F2", L"2F");
+        m_storey = AddLevel(L"S1", L"标准层");
         m_transaction = vorn::IUserTransaction::Create(m_target, L"协同转换", true);
         ASSERT_NE(m_transaction, nullptr);
     }
@@ -133,10 +134,11 @@ protected:
     }
 
     // Converts as the document converter does: a converter of its own for
-    // the element, with the collaboration document's library.
-    vorn::IInstance* Convert(Kind kind, vorn::IElement* element)
+    // the element, by default with the collaboration document's library.
+    vorn::IInstance* Convert(Kind kind, vorn::IElement* element, vorn::IParameterDefinitionLibrary* library = nullptr)
     {
-        vorn::IParameterDefinitionLibrary* library = vorn::IParameterDefinitionLibrary::Get(m_collab);
+        if (!library)
+            library = vorn::IParameterDefinitionLibrary::Get(m_collab);
         switch (kind)
         {
         case Kind::Beam:
@@ -181,6 +183,7 @@ protected:
 
     ElementId m_f1;
     ElementId m_f2;
+    ElementId m_storey;
     vorn::OwnerPtr<vorn::IUserTransaction> m_transaction;
 };
 
@@ -197,7 +200,7 @@ TEST_F(StructureConvertorTest, ABeamReachesTheHostWithEveryField)
     EXPECT_EQ(input.FamilyId, Family(L"现浇混凝土矩形梁")->GetElementId());
     EXPECT_EQ(input.InstanceTypeId, InstanceType(L"现浇混凝土矩形梁", L"矩形梁_300x600_示例工程"));
     EXPECT_EQ(input.LevelId, m_f2); // the top level
-    EXPECT_EQ(input.StoreyId, m_f1);
+    EXPECT_EQ(input.StoreyId, m_storey);
     EXPECT_EQ(input.Category, KavelinCategoryUniIdentities::BICU_FRAMED_BEAM);
     EXPECT_EQ(input.PositionPoints, (std::vector<vorn::Vector3d>{{0, 0, 0}, {6000, 0, 0}}));
     EXPECT_EQ(input.StartOffset, 50.0);
@@ -225,6 +228,7 @@ TEST_F(StructureConvertorTest, AColumnWithAPlacementIsVerticalEvenWithACurve)
     EXPECT_EQ(input.PositionPoints, (std::vector<vorn::Vector3d>{{100, 200, 0}}));
     EXPECT_EQ(input.LevelId, m_f1);
     EXPECT_EQ(input.TopLevelId, m_f2);
+    EXPECT_EQ(input.StoreyId, m_storey);
     EXPECT_EQ(input.BottomOffset, 10.0);
     EXPECT_EQ(input.TopOffset, -20.0);
     EXPECT_EQ(input.Height, 3600.0);
@@ -265,12 +269,13 @@ TEST_F(StructureConvertorTest, AWallIsRecordedAsAHostWithItsThicknessOnItsType)
     EXPECT_EQ(input.FamilyId, Family(L"基本剪力墙")->GetElementId());
     EXPECT_EQ(input.LevelId, m_f1);
     EXPECT_EQ(input.TopLevelId, m_f2);
+    EXPECT_EQ(input.StoreyId, m_storey);
     EXPECT_EQ(input.Category, KavelinCategoryUniIdentities::BICU_SHEAR_WALL);
     EXPECT_EQ(input.PositionPoints, (std::vector<vorn::Vector3d>{{0, 0, 0}, {6000, 0, 0}}));
     EXPECT_EQ(input.BottomOffset, 5.0);
     EXPECT_EQ(input.TopOffset, -5.0);
     EXPECT_EQ(input.Height, 3500.0);
-    EXPECT_EQ(input.ConcreteGrade, kv::CSG_C30);
+    EXPECT_EQ(input.ConcreteGrade, kv::CSG_C50);
     EXPECT_EQ(TypeValue(wall, vorn::GetParamDef_CoreThicknessBuiltInParameter()), 200.0);
     EXPECT_EQ(kv::KvCollabrationDocConvertorMapDatas::GetInstance().GetHoleParentElementId(ElementId::Create(7001)),
               wall->GetOwnerElement()->GetElementId());
@@ -283,7 +288,9 @@ TEST_F(StructureConvertorTest, AFlatSlabIsRecordedAsAHostWithItsThicknessOnItsTy
     const kv::StructureProfileInstanceGeometryInput& input = *Created().at(0).Floor;
     EXPECT_EQ(input.FamilyId, Family(L"现浇混凝土楼板")->GetElementId());
     EXPECT_EQ(input.LevelId, m_f2);
+    EXPECT_EQ(input.StoreyId, m_storey);
     EXPECT_EQ(input.LevelOffset, -30.0);
+    EXPECT_EQ(input.ConcreteGrade, kv::CSG_C25);
     EXPECT_EQ(input.SlopeLine, nullptr);
     ASSERT_NE(input.Outline, nullptr);
     EXPECT_EQ(input.Outline->GetLoop(0).size(), 4u);
@@ -341,20 +348,29 @@ INSTANTIATE_TEST_SUITE_P(
                       SlopeCase{"NoLine", {{L"43231347", 30.0}}, false, 0, 0}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-TEST_F(StructureConvertorTest, AnInvalidSlopeParameterMakesAFlatSlab)
+class InvalidSlopeTest : public StructureConvertorTest, public ::testing::WithParamInterface<bool>
 {
+};
+
+TEST_P(InvalidSlopeTest, AnInvalidSlopeLineOrAngleMakesAFlatSlab)
+{
+    const bool lineValid = GetParam();
     vorn::IElement* element = Element(SlabParameters());
-    vorn::sim::Model::SetParameter(element, ParameterSpec::ByCode(L"43231349", SlopeLine, false));
-    vorn::sim::Model::SetParameter(element, ParameterSpec::ByCode(L"43231347", 30.0));
+    vorn::sim::Model::SetParameter(element, ParameterSpec::ByCode(L"43231349", SlopeLine, lineValid));
+    vorn::sim::Model::SetParameter(element, ParameterSpec::ByCode(L"43231347", 30.0, !lineValid));
     ASSERT_NE(Convert(Kind::Slab, element), nullptr);
     EXPECT_EQ(Created().at(0).Floor->SlopeLine, nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Slopes, InvalidSlopeTest, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "InvalidAngle" : "InvalidLine"); });
 
 struct SlabRefusalCase
 {
     const char* Name;
     Parameters Changes; // an empty text removes the parameter
     Messages Warnings;
+    bool TypeMade; // the family step came before the failure
 };
 
 class SlabRefusalTest : public StructureConvertorTest, public ::testing::WithParamInterface<SlabRefusalCase>
@@ -376,22 +392,29 @@ TEST_P(SlabRefusalTest, NoSlabAndNoHostRecord)
     EXPECT_EQ(WarningMessages(), GetParam().Warnings);
     EXPECT_EQ(kv::KvCollabrationDocConvertorMapDatas::GetInstance().GetHoleParentElementId(ElementId::Create(8002)),
               ElementId::InvalidID);
+    EXPECT_EQ(InstanceType(L"现浇混凝土楼板", L"楼板_120_示例工程") != ElementId::InvalidID, GetParam().TypeMade);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Refusals, SlabRefusalTest,
     ::testing::Values(
-        SlabRefusalCase{"NoOutline", {{L"43231323", L""}}, {L"slabPolygonpParam为空"}},
-        SlabRefusalCase{"OutlineNotAPolygon", {{L"43231323", L"Line2d((0,0),(1,0))"}}, {L"slabPolygon为空"}},
-        SlabRefusalCase{
-            "TwoLoops", {{L"43231323", L"Polygon([(0,0),(6000,0),(6000,6000),(0,6000)],[(1,1),(2,1),(2,2)])"}}, {}},
-        SlabRefusalCase{"NotValid", {{L"43231323", L"Polygon([(0,0),(6000,6000),(6000,0),(0,6000)])"}}, {}},
-        SlabRefusalCase{"NoLevelOffset", {{L"4323231902", L""}}, {L"topLevelOffsetParam为空"}},
-        SlabRefusalCase{"NoThickness", {{L"43231717", L""}}, {L"thkParam为空"}},
-        SlabRefusalCase{
-            "SlopeLineNoCurve", {{L"43231349", L"Point3d((0,0,0))"}, {L"43231347", 30.0}}, {L"wallCurve为空"}},
-        SlabRefusalCase{
-            "HostRefuses", {{L"4323231901", L"F-never-imported"}}, {L"pStructureFloor为空", L"创建板实例失败"}}),
+        SlabRefusalCase{"NoOutline", {{L"43231323", L""}}, {L"slabPolygonpParam为空"}, false},
+        SlabRefusalCase{"OutlineNotAPolygon", {{L"43231323", L"Line2d((0,0),(1,0))"}}, {L"slabPolygon为空"}, false},
+        SlabRefusalCase{"TwoLoops",
+                        {{L"43231323", L"Polygon([(0,0),(6000,0),(6000,6000),(0,6000)],[(1,1),(2,1),(2,2)])"}},
+                        {},
+                        false},
+        SlabRefusalCase{"NotValid", {{L"43231323", L"Polygon([(0,0),(6000,6000),(6000,0),(0,6000)])"}}, {}, false},
+        SlabRefusalCase{"NoLevelOffset", {{L"4323231902", L""}}, {L"topLevelOffsetParam为空"}, false},
+        SlabRefusalCase{"NoThickness", {{L"43231717", L""}}, {L"thkParam为空"}, false},
+        SlabRefusalCase{"SlopeLineNoCurve",
+                        {{L"43231349", L"Point3d((0,0,0))"}, {L"43231347", 30.0}},
+                        {L"wallCurve为空"},
+                        true},
+        SlabRefusalCase{"HostRefuses",
+                        {{L"4323231901", L"F-never-imported"}},
+                        {L"pStructureFloor为空", L"创建板实例失败"},
+                        true}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // Each required parameter missing in turn: its own warning and what follows it.
@@ -401,6 +424,8 @@ struct MissingCase
     Kind What;
     std::wstring Code;
     Messages Warnings;
+    // Given: the parameter holds this instead of being left out.
+    std::optional<vorn::sim::ParameterValue> Instead = std::nullopt;
 };
 
 class MissingParameterTest : public StructureConvertorTest, public ::testing::WithParamInterface<MissingCase>
@@ -434,13 +459,21 @@ TEST_P(MissingParameterTest, NoElementIsMade)
     {
         ASSERT_NE(Convert(Kind::Wall, Element(WallParameters(), 7001)), nullptr);
     }
+    if (c.What == Kind::SlabHole)
+    {
+        ASSERT_NE(Convert(Kind::Slab, Element(SlabParameters(), 8001)), nullptr);
+    }
     vorn::sim::Host::ClearRecords();
     const size_t before = Created().size();
     Parameters parameters = CompleteParameters(c.What);
-    parameters.erase(c.Code);
+    if (c.Instead)
+        parameters[c.Code] = *c.Instead;
+    else
+        parameters.erase(c.Code);
     EXPECT_EQ(Convert(c.What, Element(parameters)), nullptr);
     EXPECT_EQ(Created().size(), before);
     EXPECT_EQ(WarningMessages(), c.Warnings);
+    EXPECT_TRUE(Log().GetUnimportedInstances().empty());
 }
 
 const Messages BeamTail = {L"opInput为空", L"pBeam为空"};
@@ -503,7 +536,10 @@ INSTANTIATE_TEST_SUITE_P(
                       MissingCase{"WallHoleZPosition", Kind::WallHole, L"43231355", {L"zPosParam为空"}},
                       MissingCase{"WallHoleBottomOffset", Kind::WallHole, L"4323231502", {L"btnOffsetParam为空"}},
                       MissingCase{"WallHoleHost", Kind::WallHole, L"43312519", {L"parentIdParam为空"}},
-                      MissingCase{"SlabHoleHost", Kind::SlabHole, L"43312519", {L"hostIdParam为空"}}),
+                      MissingCase{"SlabHoleHost", Kind::SlabHole, L"43312519", {L"hostIdParam为空"}},
+                      MissingCase{"SlabHoleOutline", Kind::SlabHole, L"43231323", {L"slabHolePolygonParam为空"}},
+                      MissingCase{"SlabHoleOutlineNotAPolygon", Kind::SlabHole, L"43231323", {L"slabHolePolygon为空"},
+                                  L"Line2d((0,0),(1,0))"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // Warnings name the raising member and the converter's own file as the add-in
@@ -528,13 +564,35 @@ TEST_F(StructureConvertorTest, ABeamWarningNamesItsMemberAndTheConvertersFile)
     EXPECT_EQ(warnings[0].Message, L"beamLengthParam为空");
 }
 
-TEST_F(StructureConvertorTest, ABeamThatFailsLateHasStillMadeItsType)
+struct LateFailureCase
 {
-    Parameters parameters = BeamParameters();
-    parameters.erase(L"43231711");
-    EXPECT_EQ(Convert(Kind::Beam, Element(parameters)), nullptr);
-    EXPECT_NE(InstanceType(L"现浇混凝土矩形梁", L"矩形梁_300x600_示例工程"), ElementId::InvalidID);
+    const char* Name;
+    Kind What;
+    const wchar_t* Missing;
+    const wchar_t* Family;
+    const wchar_t* Type;
+};
+
+class LateFailureTest : public StructureConvertorTest, public ::testing::WithParamInterface<LateFailureCase>
+{
+};
+
+TEST_P(LateFailureTest, AnElementThatFailsLateHasStillMadeItsFamilyAndType)
+{
+    Parameters parameters = CompleteParameters(GetParam().What);
+    parameters.erase(GetParam().Missing);
+    EXPECT_EQ(Convert(GetParam().What, Element(parameters)), nullptr);
+    EXPECT_TRUE(Created().empty());
+    EXPECT_NE(InstanceType(GetParam().Family, GetParam().Type), ElementId::InvalidID);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Elements, LateFailureTest,
+    ::testing::Values(
+        LateFailureCase{"BeamWithoutLength", Kind::Beam, L"43231711", L"现浇混凝土矩形梁", L"矩形梁_300x600_示例工程"},
+        LateFailureCase{"ColumnWithoutTiltAngle", Kind::Column, L"43231357", L"混凝土矩形柱",
+                        L"矩形柱_400x500_示例工程"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(StructureConvertorTest, AWallThatFailsMakesNoFamilyAtAll)
 {
@@ -665,6 +723,7 @@ TEST_F(StructureConvertorTest, AnOpeningCutsTheHostConvertedBeforeIt)
     EXPECT_EQ(hole.Origin, vorn::Vector3d(100, 200, 0));
     EXPECT_EQ(hole.BottomOffset, 900.0);
     EXPECT_EQ(hole.LevelId, m_f1);
+    EXPECT_EQ(hole.StoreyId, m_storey);
     EXPECT_EQ(TypeValue(wallHole, vorn::GetParamDef_RectSectionWidthBuiltInParameter()), 1000.0);
     EXPECT_EQ(TypeValue(wallHole, vorn::GetParamDef_RectSectionHeightBuiltInParameter()), 2100.0);
 
@@ -729,11 +788,14 @@ TEST_F(StructureConvertorTest, AnOpeningWhoseHostFailedIsLogged)
 
 TEST_F(StructureConvertorTest, AHostIdThatIsNoNumberIsLookedUpAsZero)
 {
-    ASSERT_NE(Convert(Kind::Slab, Element(SlabParameters(), 8001)), nullptr);
+    vorn::IInstance* slab = Convert(Kind::Slab, Element(SlabParameters(), 8001));
+    ASSERT_NE(slab, nullptr);
+    const ElementId host = slab->GetOwnerElement()->GetElementId();
+    kv::KvCollabrationDocConvertorMapDatas::GetInstance().SetParentElementIds(ElementId::Create(0), host);
     Parameters opening = SlabHoleParameters(8001);
     opening[L"43312519"] = L"slab-8001";
-    EXPECT_EQ(Convert(Kind::SlabHole, Element(opening)), nullptr);
-    EXPECT_EQ(Log().GetUnimportedInstances().size(), 1u);
+    ASSERT_NE(Convert(Kind::SlabHole, Element(opening)), nullptr);
+    EXPECT_EQ(Created().back().PlateHole->HostElementId, host);
 }
 
 TEST_F(StructureConvertorTest, ASlabOpeningWithTwoLoopsStillReachesTheHost)
@@ -775,16 +837,60 @@ TEST_F(StructureConvertorTest, TheLaterOfTwoHostsWithOneIdWins)
               second->GetOwnerElement()->GetElementId());
 }
 
-TEST_F(StructureConvertorTest, TwoElementsOfOneTypeLeaveTheSizesOfTheLast)
+struct SameTypeCase
 {
-    Parameters first = SlabParameters();
-    Parameters second = SlabParameters();
-    second[L"43231717"] = 150.0;
-    vorn::IInstance* a = Convert(Kind::Slab, Element(first));
-    vorn::IInstance* b = Convert(Kind::Slab, Element(second));
+    const char* Name;
+    Kind What;
+    Parameters Second; // changes for the second element
+    std::vector<std::pair<const vorn::IParameterDefinition*, double>> Values;
+};
+
+class SameTypeTest : public StructureConvertorTest, public ::testing::WithParamInterface<SameTypeCase>
+{
+};
+
+TEST_P(SameTypeTest, TwoElementsOfOneTypeLeaveTheSizesOfTheLast)
+{
+    if (GetParam().What == Kind::WallHole)
+    {
+        ASSERT_NE(Convert(Kind::Wall, Element(WallParameters(), 7001)), nullptr);
+    }
+    Parameters second = CompleteParameters(GetParam().What);
+    for (const auto& [code, value] : GetParam().Second)
+        second[code] = value;
+    vorn::IInstance* a = Convert(GetParam().What, Element(CompleteParameters(GetParam().What)));
+    vorn::IInstance* b = Convert(GetParam().What, Element(second));
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(TypeValue(a, vorn::GetParamDef_FloorCoreThicknessBuiltInParameter()), 150.0);
+    for (const auto& [definition, value] : GetParam().Values)
+        EXPECT_EQ(TypeValue(a, definition), value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Elements, SameTypeTest,
+    ::testing::Values(SameTypeCase{"Slabs",
+                                   Kind::Slab,
+                                   {{L"43231717", 150.0}},
+                                   {{vorn::GetParamDef_FloorCoreThicknessBuiltInParameter(), 150.0}}},
+                      SameTypeCase{"WallOpenings",
+                                   Kind::WallHole,
+                                   {{L"4323192102", 1200.0}, {L"4323192101", 2400.0}},
+                                   {{vorn::GetParamDef_RectSectionWidthBuiltInParameter(), 1200.0},
+                                    {vorn::GetParamDef_RectSectionHeightBuiltInParameter(), 2400.0}}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(StructureConvertorTest, ASlabThatIsNoInstanceHasNoHostRecordAndLeavesItsTypeAlone)
+{
+    vorn::IInstance* first = Convert(Kind::Slab, Element(SlabParameters()));
+    ASSERT_NE(first, nullptr);
+    Parameters thicker = SlabParameters();
+    thicker[L"43231717"] = 150.0;
+    kv::sim::Structures::SetNextNotInstance(true);
+    EXPECT_EQ(Convert(Kind::Slab, Element(thicker, 8003)), nullptr);
+    EXPECT_EQ(Created().size(), 2u);
+    EXPECT_EQ(kv::KvCollabrationDocConvertorMapDatas::GetInstance().GetHoleParentElementId(ElementId::Create(8003)),
+              ElementId::InvalidID);
+    EXPECT_EQ(TypeValue(first, vorn::GetParamDef_FloorCoreThicknessBuiltInParameter()), 120.0);
 }
 
 struct HostRefusalCase
@@ -838,6 +944,37 @@ TEST_F(StructureConvertorTest, ANullElementIsWarnedByEveryConverter)
         EXPECT_EQ(Convert(kind, nullptr), nullptr);
     EXPECT_EQ(WarningMessages(), Messages(6, L"pCollabrationElement为空"));
 }
+
+struct LibraryCase
+{
+    const char* Name;
+    Kind What;
+    bool ElementsOwn; // the library of the element's document, else the one given
+};
+
+class LibraryTest : public StructureConvertorTest, public ::testing::WithParamInterface<LibraryCase>
+{
+};
+
+TEST_P(LibraryTest, TheConverterReadsThroughTheLibraryItBinds)
+{
+    ASSERT_NE(Convert(Kind::Wall, Element(WallParameters(), 7001)), nullptr);
+    ASSERT_NE(Convert(Kind::Slab, Element(SlabParameters(), 8001)), nullptr);
+    // A library that knows none of the codes.
+    vorn::IDocument* other = vorn::sim::Model::CreateDocument(L"其它文档");
+    vorn::IInstance* made = Convert(GetParam().What, Element(CompleteParameters(GetParam().What)),
+                                    vorn::IParameterDefinitionLibrary::Get(other));
+    EXPECT_EQ(made != nullptr, GetParam().ElementsOwn);
+}
+
+INSTANTIATE_TEST_SUITE_P(Converters, LibraryTest,
+                         ::testing::Values(LibraryCase{"Beam", Kind::Beam, true},
+                                           LibraryCase{"Slab", Kind::Slab, true},
+                                           LibraryCase{"SlabHole", Kind::SlabHole, true},
+                                           LibraryCase{"Column", Kind::Column, false},
+                                           LibraryCase{"Wall", Kind::Wall, false},
+                                           LibraryCase{"WallHole", Kind::WallHole, false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(StructureConvertorTest, EverythingIsUndoneWithTheTransaction)
 {

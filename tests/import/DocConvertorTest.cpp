@@ -124,15 +124,11 @@ TEST_F(DocConvertorTest, AConverterThatMakesNothingKeepsTheWalkGoing)
     EXPECT_EQ(WarningMessages(), twice);
 }
 
-TEST(DocImportStubTest, ConvertsNothingAndCopies)
+// Their members cannot be set or read from outside, so a copy shows nothing.
+TEST(DocImportStubTest, ConvertsNothing)
 {
     kv::KvCollaborationDocImportConvertor stub;
     EXPECT_FALSE(stub.Convert());
-    kv::KvCollaborationDocImportConvertor copy(stub);
-    kv::KvCollaborationDocImportConvertor assigned;
-    assigned = copy;
-    EXPECT_FALSE(copy.Convert());
-    EXPECT_FALSE(assigned.Convert());
     kv::KvCollaborationColumnImportConvertor column(nullptr, nullptr);
     EXPECT_FALSE(column.Convert());
     EXPECT_FALSE(column.Apply());
