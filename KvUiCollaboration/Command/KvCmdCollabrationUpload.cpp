@@ -1,9 +1,10 @@
 #include "Command/KvCmdCollabrationUpload.h"
 
-#include <dlfcn.h>
-
+#include <algorithm>
 #include <exception>
 #include <future>
+#include <optional>
+#include <system_error>
 #include <thread>
 
 #include <QString>
@@ -35,6 +36,7 @@ std::atomic<Milliseconds::rep> PollIntervalMs{DefaultPollInterval.count()};
 std::atomic<Milliseconds::rep> ReplayStepMs{DefaultReplayStep.count()};
 
 std::atomic<int> RunningWaits{0};
+std::atomic<bool> RefuseWaitingThreads{false};
 
 std::wstring CurrentExceptionText()
 {
@@ -52,61 +54,32 @@ std::wstring CurrentExceptionText()
     }
 }
 
-// A new reference to the add-in's own file, so that it stays mapped while a
-// waiting thread runs its code even when the host unloads the add-in; null
-// when the code does not lie in a file that can be unloaded.
-void* PinOwnFile()
+// How often a waiting thread looks whether the add-in is being unloaded.
+constexpr Milliseconds StopCheckInterval(50);
+
+// The outcome of the submission, or none when the wait was stopped first.
+std::optional<std::int32_t> WaitForUploadResult(VersionFuture future, Milliseconds limit,
+                                                const std::atomic<bool>& stop)
 {
-    Dl_info info{};
-    if (!dladdr(&UploadStatus, &info) || !info.dli_fname)
-        return nullptr;
-    return dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
-}
-
-// The end of a waiting thread, run among its thread-local destructors: the C
-// library runs those after every frame of the add-in on the thread has
-// returned, and keeps a library with pending ones mapped, so the pin can be
-// dropped here without code of an unmapped file running afterwards.
-class WaitEnd
-{
-public:
-    void Arm(void* pin)
-    {
-        m_pin = pin;
-        m_armed = true;
-    }
-
-    ~WaitEnd()
-    {
-        if (!m_armed)
-            return;
-        RunningWaits.fetch_sub(1);
-        if (m_pin)
-            dlclose(m_pin);
-    }
-
-private:
-    void* m_pin = nullptr;
-    bool m_armed = false;
-};
-
-void WaitForUploadResult(VersionFuture future, Milliseconds limit)
-{
-    std::int32_t outcome = UploadStatusFailed;
     try
     {
         // Waiting on a future without a state is undefined: a failed upload.
-        if (future.valid())
+        if (!future.valid())
+            return UploadStatusFailed;
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!stop.load())
         {
-            switch (future.wait_for(limit))
+            const auto sliceEnd = std::min(deadline, std::chrono::steady_clock::now() + StopCheckInterval);
+            switch (future.wait_until(sliceEnd))
             {
             case std::future_status::ready:
                 // The version is released at once.
-                outcome = future.get() ? UploadStatusSucceeded : UploadStatusFailed;
-                break;
-            case std::future_status::timeout:
+                return future.get() ? UploadStatusSucceeded : UploadStatusFailed;
             case std::future_status::deferred:
-                outcome = UploadStatusFailed;
+                return UploadStatusFailed;
+            case std::future_status::timeout:
+                if (sliceEnd == deadline)
+                    return UploadStatusFailed;
                 break;
             }
         }
@@ -114,21 +87,72 @@ void WaitForUploadResult(VersionFuture future, Milliseconds limit)
     catch (...)
     {
         // A submission that ended in an error is a failed upload, not the host's end.
-        outcome = UploadStatusFailed;
+        return UploadStatusFailed;
     }
-    UploadStatus.store(outcome);
+    return std::nullopt;
 }
 
-void RunWaitingThread(VersionFuture future, Milliseconds limit, void* pin)
+// The waiting thread of the running upload. It belongs to the add-in: the
+// one object below is destroyed when the library is unloaded, and its
+// destructor stops the wait and joins the thread, so the unload goes ahead at
+// once and no code of the add-in runs on that thread afterwards. An upload
+// cut short this way has no outcome.
+class UploadWaiter
 {
-    thread_local WaitEnd end;
-    end.Arm(pin);
-    WaitForUploadResult(std::move(future), limit);
+public:
+    UploadWaiter() = default;
+    UploadWaiter(const UploadWaiter&) = delete;
+    UploadWaiter& operator=(const UploadWaiter&) = delete;
+
+    ~UploadWaiter()
+    {
+        m_stop.store(true);
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    // Throws what starting a thread throws; nothing is waited for then.
+    void Start(VersionFuture future, Milliseconds limit)
+    {
+        // Uploads are refused while one runs, so the last thread has written
+        // its status and is ending: joining it does not wait.
+        if (m_thread.joinable())
+            m_thread.join();
+        if (RefuseWaitingThreads.load())
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        RunningWaits.fetch_add(1);
+        try
+        {
+            m_thread = std::thread(&UploadWaiter::Run, this, std::move(future), limit);
+        }
+        catch (...)
+        {
+            RunningWaits.fetch_sub(1);
+            throw;
+        }
+    }
+
+private:
+    void Run(VersionFuture future, Milliseconds limit)
+    {
+        if (const std::optional<std::int32_t> outcome = WaitForUploadResult(std::move(future), limit, m_stop))
+            UploadStatus.store(*outcome);
+        RunningWaits.fetch_sub(1);
+    }
+
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+UploadWaiter& Waiter()
+{
+    static UploadWaiter waiter;
+    return waiter;
 }
 
-// Asks for the save-and-submit and hands its future to a detached waiting
-// thread. Whatever goes wrong on the way leaves the upload failed: a status
-// left running would refuse every later upload.
+// Asks for the save-and-submit and hands its future to the waiting thread.
+// Whatever goes wrong on the way leaves the upload failed: a status left
+// running would refuse every later upload.
 void StartUpload(vorn::IDataset* pDataset)
 {
     VersionFuture future;
@@ -143,17 +167,12 @@ void StartUpload(vorn::IDataset* pDataset)
         return;
     }
 
-    void* pin = PinOwnFile();
-    RunningWaits.fetch_add(1);
     try
     {
-        std::thread(RunWaitingThread, std::move(future), Milliseconds(WaitLimitMs.load()), pin).detach();
+        Waiter().Start(std::move(future), Milliseconds(WaitLimitMs.load()));
     }
     catch (...)
     {
-        RunningWaits.fetch_sub(1);
-        if (pin)
-            dlclose(pin);
         UploadStatus.store(UploadStatusFailed);
         KV_DEBUG_WARN(L"等待线程启动失败：" + CurrentExceptionText());
     }
@@ -179,6 +198,8 @@ void SetUploadTimings(const UploadTimings& timings)
 }
 
 int RunningUploadWaits() { return RunningWaits.load(); }
+
+void SetWaitingThreadsRefused(bool refused) { RefuseWaitingThreads.store(refused); }
 
 } // namespace detail
 

@@ -40,6 +40,9 @@ void SetUploadTimings(const UploadTimings& timings);
 // timer is polling.
 int RunningUploadWaits();
 bool IsDatasetSaveTimerPolling();
+// For tests: waiting threads fail to start from now on, as when the system
+// has no thread left for them.
+void SetWaitingThreadsRefused(bool refused);
 
 } // namespace detail
 

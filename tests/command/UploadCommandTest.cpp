@@ -22,6 +22,9 @@
 #if defined(KV_ADDIN_PATH)
 #include <dlfcn.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <QLineEdit>
 #include <QPushButton>
 #else
@@ -277,6 +280,7 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, UploadOutcomeTest,
                                            OutcomeCase{"NullVersion", PublishOutcome::NullVersion, 2, 2, Failure, {}},
                                            OutcomeCase{"FutureThrows", PublishOutcome::Throws, 2, 2, Failure, {}},
                                            OutcomeCase{"Deferred", PublishOutcome::Deferred, 2, 2, Failure, {}},
+                                           OutcomeCase{"FutureWithoutState", PublishOutcome::NoState, 2, 2, Failure, {}},
                                            OutcomeCase{"PublishAsyncThrows",
                                                        PublishOutcome::CallThrows,
                                                        2,
@@ -358,6 +362,56 @@ TEST_F(UploadCommandTest, AnUploadPastTheTimeLimitFailsAndItsLateResultIsIgnored
     EXPECT_EQ(Host::Notifications().size(), 1u);
 }
 
+// No thread left for the wait: the upload fails at once, in a replay too,
+// and the next one runs once threads can start again.
+class UploadThreadRefusedTest : public UploadCommandTest, public ::testing::WithParamInterface<bool>
+{
+protected:
+    void TearDown() override
+    {
+        kv::detail::SetWaitingThreadsRefused(false);
+        UploadCommandTest::TearDown();
+    }
+};
+
+TEST_P(UploadThreadRefusedTest, AWaitingThreadThatCannotStartFailsTheUpload)
+{
+    Host::SetJournalReplay(GetParam());
+    kv::detail::SetWaitingThreadsRefused(true);
+    SetOutcome(PublishOutcome::Pending);
+    Upload();
+    if (!GetParam())
+    {
+        ASSERT_TRUE(WaitForNotifications(1));
+    }
+    auto notifications = Host::Notifications();
+    ASSERT_EQ(notifications.size(), 1u);
+    EXPECT_EQ(notifications[0].Type, 2);
+    EXPECT_EQ(notifications[0].Text, Failure);
+    EXPECT_EQ(kv::UploadStatus.load(), kv::UploadStatusFailed);
+    EXPECT_EQ(kv::detail::RunningUploadWaits(), 0);
+    const auto warnings = WarningTexts();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].rfind(L"等待线程启动失败：", 0), 0u) << QString::fromStdWString(warnings[0]).toStdString();
+    EXPECT_EQ(Datasets::Publishes().size(), 1u);
+
+    kv::detail::SetWaitingThreadsRefused(false);
+    Host::ClearRecords();
+    SetOutcome(PublishOutcome::Version);
+    Upload();
+    if (!GetParam())
+    {
+        ASSERT_TRUE(WaitForNotifications(1));
+    }
+    notifications = Host::Notifications();
+    ASSERT_EQ(notifications.size(), 1u);
+    EXPECT_EQ(notifications[0].Text, Success);
+    EXPECT_TRUE(WarningTexts().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, UploadThreadRefusedTest, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "InReplay" : "WithTimer"); });
+
 class UploadReplayTest : public UploadCommandTest
 {
 protected:
@@ -397,6 +451,7 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, UploadReplayOutcomeTest,
                                            OutcomeCase{"NullVersion", PublishOutcome::NullVersion, 2, 2, Failure, {}},
                                            OutcomeCase{"FutureThrows", PublishOutcome::Throws, 2, 2, Failure, {}},
                                            OutcomeCase{"Deferred", PublishOutcome::Deferred, 2, 2, Failure, {}},
+                                           OutcomeCase{"FutureWithoutState", PublishOutcome::NoState, 2, 2, Failure, {}},
                                            OutcomeCase{
                                                "PublishAsyncThrows", PublishOutcome::CallThrows, 2, 2, Failure, {}}),
                          [](const auto& info) { return std::string(info.param.Name); });
@@ -428,15 +483,18 @@ TEST_F(UploadReplayTest, TheWaitEndsWithTheTimeLimit)
 
 #else // KV_ADDIN_PATH
 
-// True while the add-in's file is mapped. Dropping the reference taken here
-// also lets the loader unload a library nobody holds any more.
-bool AddinIsLoaded()
+// True while the add-in's file is mapped into this process. It only reads the
+// process's map: a reference of its own would keep the add-in loaded, and
+// dropping one could set off the unload that the host's dlclose must do.
+bool AddinIsMapped()
 {
-    void* handle = dlopen(KV_ADDIN_PATH, RTLD_NOW | RTLD_NOLOAD);
-    if (!handle)
-        return false;
-    dlclose(handle);
-    return true;
+    const std::string path = std::filesystem::weakly_canonical(KV_ADDIN_PATH).string();
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.size() >= path.size() && line.compare(line.size() - path.size(), path.size(), path) == 0)
+            return true;
+    return false;
 }
 
 // The add-in is not linked here: the prologue's login dialog is answered.
@@ -447,31 +505,115 @@ void LogIn(QWidget* dialog)
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("pushButton_Ok")), Qt::LeftButton);
 }
 
-class UploadUnloadTest : public UploadFixture
+// The notifications that tell how an upload ended; the login has its own.
+std::vector<std::wstring> UploadReports()
 {
+    std::vector<std::wstring> reports;
+    for (const auto& notification : Host::Notifications())
+        if (notification.Text == Success || notification.Text == Failure)
+            reports.push_back(notification.Text);
+    return reports;
+}
+
+std::vector<std::wstring> RemovedCommands()
+{
+    std::vector<std::wstring> removed;
+    for (const auto& event : Host::CommandEvents())
+        if (event.What == vorn::sim::CommandEvent::Kind::Removed)
+            removed.push_back(event.CommandId);
+    return removed;
+}
+
+// When the host unloads the add-in, relative to the upload.
+struct UnloadCase
+{
+    const char* Name;
+    PublishOutcome Outcome;
+    enum class Wait
+    {
+        None,            // the command has just returned
+        ReplayReport,    // during a journal replay: the command returns after the report
+        TimerReport,     // the save timer has posted the report
+    } Until;
 };
 
-TEST_F(UploadUnloadTest, AnUnloadDuringAnUploadTakesEffectWhenItsThreadHasEnded)
+void PrintTo(const UnloadCase& c, std::ostream* os) { *os << c.Name; }
+
+class UploadUnloadTest : public UploadFixture, public ::testing::WithParamInterface<UnloadCase>
 {
-    ASSERT_FALSE(AddinIsLoaded());
-    void* library = dlopen(KV_ADDIN_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    SetOutcome(PublishOutcome::Pending);
+protected:
+    void TearDown() override
+    {
+        Host::SetJournalReplay(false);
+        UploadFixture::TearDown();
+    }
+
+    void* Load()
+    {
+        void* library = dlopen(KV_ADDIN_PATH, RTLD_NOW | RTLD_LOCAL);
+        EXPECT_NE(library, nullptr) << dlerror();
+        return library;
+    }
+};
+
+TEST_P(UploadUnloadTest, TheHostsUnloadUnmapsTheAddinAtOnce)
+{
+    const UnloadCase& c = GetParam();
+    ASSERT_FALSE(AddinIsMapped());
+    void* library = Load();
+    ASSERT_NE(library, nullptr);
+    ASSERT_TRUE(AddinIsMapped());
+    SetOutcome(c.Outcome);
+    Host::SetJournalReplay(c.Until == UnloadCase::Wait::ReplayReport);
     {
         kvtest::ModalWatcher watcher(&LogIn);
         Upload();
         ASSERT_EQ(watcher.Seen(), 1);
     }
-    ASSERT_EQ(Datasets::PendingPublishCount(DatasetId), 1u);
+    if (c.Until == UnloadCase::Wait::TimerReport)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([] { return !UploadReports().empty(); }, WaitMs));
+    }
+    const size_t reports = UploadReports().size();
+    EXPECT_EQ(reports, c.Until == UnloadCase::Wait::None ? 0u : 1u);
 
     ASSERT_EQ(dlclose(library), 0);
-    EXPECT_TRUE(AddinIsLoaded());
-    EXPECT_EQ(Host::RegisteredCommands().size(), 3u);
+    EXPECT_FALSE(AddinIsMapped());
+    EXPECT_TRUE(Host::RegisteredCommands().empty());
+    EXPECT_EQ(RemovedCommands(), (std::vector<std::wstring>{L"kvCollabrationUploadCmd", L"kvCollabrationOpenCmd",
+                                                            L"kvCollabrationRvoCmd"}));
+    // A publication that ends after the unload reaches nobody.
+    Datasets::SettlePending(DatasetId, std::wstring(L"2"));
+    QTest::qWait(0);
+    EXPECT_EQ(UploadReports().size(), reports);
 
-    ASSERT_TRUE(Datasets::SettlePending(DatasetId, std::wstring(L"2")));
-    EXPECT_TRUE(QTest::qWaitFor([] { return !AddinIsLoaded(); }, WaitMs));
+    // Loaded again, the add-in starts afresh: no upload of the earlier load
+    // runs, so a new one is not refused.
+    Host::SetJournalReplay(true);
+    SetOutcome(PublishOutcome::Version);
+    Host::ClearRecords();
+    library = Load();
+    ASSERT_NE(library, nullptr);
+    {
+        kvtest::ModalWatcher watcher(&LogIn);
+        Upload();
+    }
+    EXPECT_EQ(UploadReports(), std::vector<std::wstring>{Success});
+    for (const auto& notification : Host::Notifications())
+        EXPECT_NE(notification.Text, Running);
+    ASSERT_EQ(dlclose(library), 0);
+    EXPECT_FALSE(AddinIsMapped());
     EXPECT_TRUE(Host::RegisteredCommands().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, UploadUnloadTest,
+    ::testing::Values(UnloadCase{"DuringAPendingUpload", PublishOutcome::Pending, UnloadCase::Wait::None},
+                      UnloadCase{"RightAfterAReadyUpload", PublishOutcome::Version, UnloadCase::Wait::None},
+                      UnloadCase{"AfterAReplayedUploadWasReported", PublishOutcome::Version,
+                                 UnloadCase::Wait::ReplayReport},
+                      UnloadCase{"AfterTheTimerReported", PublishOutcome::NullVersion, UnloadCase::Wait::TimerReport}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 #endif // KV_ADDIN_PATH
 

@@ -249,6 +249,9 @@ std::future<OwnerPtr<IDatasetVersion>> DatasetImpl::PublishAsync(IDatasetPublish
     case sim::PublishOutcome::Deferred:
         future = std::async(std::launch::deferred, [name = outcome.VersionName] { return MakeVersion(name); });
         break;
+    case sim::PublishOutcome::NoState:
+        future = {};
+        break;
     case sim::PublishOutcome::CallThrows:
         lock.unlock();
         Emit("dataset [" + Utf8(m_id) + "] publish refused");

@@ -63,6 +63,7 @@ enum class PublishOutcome
     Pending,     // not ready until the test settles it (SettlePending)
     Deferred,    // std::launch::deferred; gives a version when asked
     CallThrows,  // PublishAsync itself throws std::runtime_error
+    NoState,     // a future without a shared state (valid() is false)
 };
 
 struct VORN_API PublishScript
