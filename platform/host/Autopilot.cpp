@@ -245,6 +245,13 @@ void Autopilot::Begin(const std::shared_ptr<Seen>& seen, int stepIndex)
     m_next = static_cast<std::size_t>(stepIndex) + 1;
     seen->Busy = true;
     Report(seen->Dialog, QStringLiteral("step %1").arg(stepIndex + 1));
+    // A progress dialog is answered at once, within the report whose events
+    // brought it here: a later turn of the loop is the next report.
+    if (qobject_cast<QProgressDialog*>(seen->Dialog.data()))
+    {
+        RunStep(seen, stepIndex);
+        return;
+    }
     // Not from the timer's own slot: an action that opens a nested modal
     // dialog must not stop the polling that answers it.
     QMetaObject::invokeMethod(
@@ -471,14 +478,14 @@ bool Autopilot::Select(QWidget* dialog, const QString& viewName, const QString& 
 
 bool Autopilot::Tick(QWidget* dialog, const QString& viewName, const QString& text, bool ticked)
 {
-    Report(dialog, QStringLiteral("%1 %2 %3")
-                       .arg(ticked ? QStringLiteral("tick") : QStringLiteral("untick"), viewName, Quoted(text)));
+    const QString verb = ticked ? QStringLiteral("tick") : QStringLiteral("untick");
+    Report(dialog, QStringLiteral("%1 %2 %3").arg(verb, viewName, Quoted(text)));
     QAbstractItemView* view = dialog->findChild<QAbstractItemView*>(viewName);
     if (!view)
-        return Error(dialog, QStringLiteral("tick: no list, table or tree %1").arg(viewName));
+        return Error(dialog, QStringLiteral("%1: no list, table or tree %2").arg(verb, viewName));
     const QModelIndex found = FindItem(view, text);
     if (!found.isValid())
-        return Error(dialog, QStringLiteral("tick %1: no item %2").arg(viewName, Quoted(text)));
+        return Error(dialog, QStringLiteral("%1 %2: no item %3").arg(verb, viewName, Quoted(text)));
 
     // The check box may sit in the item itself or in another cell of its row,
     // as an item check box or as a cell widget.
@@ -502,12 +509,12 @@ bool Autopilot::Tick(QWidget* dialog, const QString& viewName, const QString& te
                     if (!Clickable(box))
                         return Error(
                             dialog,
-                            QStringLiteral("tick %1: the box of %2 is hidden or disabled").arg(viewName, Quoted(text)));
+                            QStringLiteral("%1 %2: the box of %3 is hidden or disabled").arg(verb, viewName, Quoted(text)));
                     QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, ClickPoint(box));
                 }
                 if (box && box->isChecked() != ticked)
                     return Error(dialog,
-                                 QStringLiteral("tick %1: the click did not change %2").arg(viewName, Quoted(text)));
+                                 QStringLiteral("%1 %2: the click did not change %3").arg(verb, viewName, Quoted(text)));
                 return true;
             }
         }
@@ -515,7 +522,7 @@ bool Autopilot::Tick(QWidget* dialog, const QString& viewName, const QString& te
         if (!(cell.flags() & Qt::ItemIsUserCheckable) || !cell.data(Qt::CheckStateRole).isValid())
             continue;
         if (!(cell.flags() & Qt::ItemIsEnabled) || !Clickable(view))
-            return Error(dialog, QStringLiteral("tick %1: the box of %2 is disabled").arg(viewName, Quoted(text)));
+            return Error(dialog, QStringLiteral("%1 %2: the box of %3 is disabled").arg(verb, viewName, Quoted(text)));
         if (cell.data(Qt::CheckStateRole).toInt() == wanted)
             return true;
 
@@ -533,10 +540,10 @@ bool Autopilot::Tick(QWidget* dialog, const QString& viewName, const QString& te
         if (cell.data(Qt::CheckStateRole).toInt() != wanted)
             view->model()->setData(cell, wanted, Qt::CheckStateRole);
         if (cell.data(Qt::CheckStateRole).toInt() != wanted)
-            return Error(dialog, QStringLiteral("tick %1: %2 did not change").arg(viewName, Quoted(text)));
+            return Error(dialog, QStringLiteral("%1 %2: %3 did not change").arg(verb, viewName, Quoted(text)));
         return true;
     }
-    return Error(dialog, QStringLiteral("tick %1: no check box in the row of %2").arg(viewName, Quoted(text)));
+    return Error(dialog, QStringLiteral("%1 %2: no check box in the row of %3").arg(verb, viewName, Quoted(text)));
 }
 
 bool Autopilot::CancelAt(QWidget* dialog, int value)

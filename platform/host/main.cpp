@@ -9,8 +9,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFont>
 #include <QPointer>
@@ -37,6 +39,8 @@ namespace {
 constexpr int kRunFailed = 1;
 constexpr int kBadUse = 2;
 constexpr int kDefaultIterations = 600000;
+constexpr int kDefaultUploadWaitSeconds = 30;
+constexpr int kMaxUploadWaitSeconds = 86400;
 
 const char* const kUsage = R"(usage:
   kvhost help
@@ -44,14 +48,17 @@ const char* const kUsage = R"(usage:
       The add-in's commands in registration order, with their module names.
       --trace also shows each registration and unregistration as it happens.
   kvhost run COMMAND_ID... --store STORE.json [--answers ANSWERS.json]
-             [--windows] [--trace] [--addin PATH]
+             [--upload-wait SECONDS] [--windows] [--trace] [--addin PATH]
       Runs the commands in turn in one session. Offscreen, an autopilot answers
       the add-in's dialogs from the answers file (docs/answers-format.md); with
       --windows the windows are real and you answer them, unless --answers is
-      given too.
+      given too. While an upload has not been reported after the last command,
+      the session goes on until its outcome is shown, for at most
+      --upload-wait seconds (default 30; 0 does not wait).
   kvhost hash-password [--iterations N]
       Reads a password line from standard input and prints the "password"
       entry of a store account for it.
+Every mode takes --help.
 Exit status: 0 when everything ran, 1 when a command or the autopilot failed,
 2 for bad arguments or files.
 )";
@@ -84,6 +91,7 @@ struct Options
     bool Windows = false;
     bool Trace = false;
     int Iterations = kDefaultIterations;
+    int UploadWaitSeconds = kDefaultUploadWaitSeconds;
 };
 
 bool ParseOptions(int argc, char** argv, Options& options, QString& error)
@@ -109,6 +117,11 @@ bool ParseOptions(int argc, char** argv, Options& options, QString& error)
     for (int i = 2; i < argc; ++i)
     {
         const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h"))
+        {
+            options.Mode = QStringLiteral("help");
+            return true;
+        }
         auto value = [&](QString& into) {
             if (i + 1 >= argc)
             {
@@ -137,6 +150,21 @@ bool ParseOptions(int argc, char** argv, Options& options, QString& error)
         }
         else if (run && arg == QLatin1String("--windows"))
             options.Windows = true;
+        else if (run && arg == QLatin1String("--upload-wait"))
+        {
+            QString text;
+            if (!value(text))
+                return false;
+            bool ok = false;
+            options.UploadWaitSeconds = text.toInt(&ok);
+            if (!ok || options.UploadWaitSeconds < 0 || options.UploadWaitSeconds > kMaxUploadWaitSeconds)
+            {
+                error = QStringLiteral("--upload-wait takes a whole number of seconds from 0 to %1, not \"%2\"")
+                            .arg(kMaxUploadWaitSeconds)
+                            .arg(text);
+                return false;
+            }
+        }
         else if (hashes && arg == QLatin1String("--iterations"))
         {
             QString text;
@@ -199,6 +227,67 @@ int HashPassword(const Options& options)
     }
     Print(entry);
     return 0;
+}
+
+// Whether an upload still waits for its report, as the host sees it: a
+// publication was asked for, and no notification of an outcome (type 0 or 2)
+// has come since. Looked at on every effect, so in the order they happen.
+class UploadReports
+{
+public:
+    void Look()
+    {
+        const std::size_t published = vorn::sim::Datasets::Publishes().size();
+        const std::vector<vorn::sim::NotificationRecord> notifications = vorn::sim::Host::Notifications();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (published > m_published)
+            m_pending = true;
+        for (std::size_t i = m_notified; i < notifications.size(); ++i)
+            if (notifications[i].Type == 0 || notifications[i].Type == 2)
+                m_pending = false;
+        m_published = published;
+        m_notified = notifications.size();
+    }
+
+    bool Pending() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_pending;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::size_t m_published = 0;
+    std::size_t m_notified = 0;
+    bool m_pending = false;
+};
+
+UploadReports g_uploadReports;
+
+// After the last command: the event loop goes on while an upload waits for
+// its report, so the add-in can post it, then quits.
+void QuitWhenUploadsAreReported(int waitSeconds)
+{
+    if (!g_uploadReports.Pending() || waitSeconds <= 0)
+    {
+        QCoreApplication::quit();
+        return;
+    }
+    Print(QStringLiteral("waiting for the upload's outcome (at most %1 s)").arg(waitSeconds));
+    auto* poll = new QTimer(qApp);
+    auto* since = new QElapsedTimer;
+    since->start();
+    QObject::connect(poll, &QTimer::timeout, [poll, since, waitSeconds] {
+        const bool reported = !g_uploadReports.Pending();
+        if (!reported && since->elapsed() < waitSeconds * 1000LL)
+            return;
+        if (!reported)
+            Print(QStringLiteral("no outcome of the upload within %1 s").arg(waitSeconds));
+        poll->deleteLater();
+        delete since;
+        QCoreApplication::quit();
+    });
+    poll->start(20);
 }
 
 void ListCommands()
@@ -274,7 +363,7 @@ int RunCommands(const Options& options, const kvhost::Answers& answers)
             command->ExecuteCommand(vorn::CommandParameters());
             Print(QStringLiteral("end %1").arg(id));
         }
-        QCoreApplication::quit();
+        QuitWhenUploadsAreReported(options.UploadWaitSeconds);
     });
     QCoreApplication::exec();
     if (vorn::sim::Model::IsDocument(document))
@@ -341,6 +430,14 @@ int Host(int argc, char** argv, const Options& options)
     QApplication::setQuitOnLastWindowClosed(false);
     // The dialogs ask for a family that Linux lacks; map it to the CJK font.
     QFont::insertSubstitution(QStringLiteral("微软雅黑"), QStringLiteral("WenQuanYi Micro Hei"));
+    // Offscreen, Qt's default is 12 pt; the add-in's fixed geometry is laid
+    // out for the desktop host's 9 pt, which a user sees.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+    {
+        QFont font = QApplication::font();
+        font.setPointSize(9);
+        QApplication::setFont(font);
+    }
 
     auto window = std::make_unique<vorn::sim::MainWindow>();
     vorn::sim::Host::SetMainWindow(window.get());
@@ -349,6 +446,7 @@ int Host(int argc, char** argv, const Options& options)
 
     const bool trace = options.Trace;
     vorn::sim::Host::SetEffectSink([trace](const std::string& line) {
+        g_uploadReports.Look();
         if (!trace && (line.rfind("register ", 0) == 0 || line.rfind("unregister ", 0) == 0))
             return;
         Print(line);

@@ -238,9 +238,16 @@ struct CancelCase
     int CancelAt;
     int CanceledAt; // -1: never
     bool Ok;
+    // Shown before the first report, each report processing events and a
+    // cancelled dialog hidden, as the import does; otherwise the dialog
+    // shows itself on a report.
+    bool ShownFirst = false;
 };
 
-void PrintTo(const CancelCase& c, std::ostream* os) { *os << "cancelAt " << c.CancelAt; }
+void PrintTo(const CancelCase& c, std::ostream* os)
+{
+    *os << "cancelAt " << c.CancelAt << (c.ShownFirst ? " shown first" : "");
+}
 
 class AutopilotProgressTest : public ::testing::TestWithParam<CancelCase>
 {
@@ -254,12 +261,18 @@ TEST_P(AutopilotProgressTest, CancelsInTheReportThatReachesTheValue)
     const Outcome outcome = Drive(json, [&] {
         QProgressDialog progress(QStringLiteral("转换"), QStringLiteral("取消"), 0, 100);
         progress.setWindowModality(Qt::ApplicationModal);
-        progress.setMinimumDuration(0);
-        for (int value = 0; value <= 100; value += 5)
+        if (GetParam().ShownFirst)
+            progress.show();
+        else
+            progress.setMinimumDuration(0);
+        for (int value = GetParam().ShownFirst ? 10 : 0; value <= 100; value += 5)
         {
             progress.setValue(value);
+            if (GetParam().ShownFirst)
+                QCoreApplication::processEvents();
             if (progress.wasCanceled())
             {
+                progress.hide();
                 canceledAt = value;
                 break;
             }
@@ -271,7 +284,44 @@ TEST_P(AutopilotProgressTest, CancelsInTheReportThatReachesTheValue)
 
 INSTANTIATE_TEST_SUITE_P(Values, AutopilotProgressTest,
                          ::testing::Values(CancelCase{40, 40, true}, CancelCase{37, 40, true},
-                                           CancelCase{150, -1, false}));
+                                           CancelCase{150, -1, false}, CancelCase{10, 10, true, true},
+                                           CancelCase{5, 10, true, true}, CancelCase{40, 40, true, true}));
+
+// A failed step names the action that failed.
+struct TickFailure
+{
+    const char* Action;
+    const char* Printed;
+};
+
+void PrintTo(const TickFailure& c, std::ostream* os) { *os << c.Action; }
+
+class AutopilotTickFailureTest : public ::testing::TestWithParam<TickFailure>
+{
+};
+
+TEST_P(AutopilotTickFailureTest, IsReportedUnderItsOwnName)
+{
+    QDialog dialog;
+    MakePlain(dialog);
+    auto* list = Add(dialog, "list", new QListWidget);
+    auto* item = new QListWidgetItem(QStringLiteral("轴线"), list);
+    item->setFlags(Qt::ItemIsUserCheckable); // shown, but disabled
+    item->setCheckState(Qt::Checked);
+
+    const Outcome outcome =
+        Drive(std::string(R"json({"steps": [{"dialog": "Plain", "actions": [)json") + GetParam().Action + "]}]}",
+              [&] { dialog.exec(); });
+    EXPECT_FALSE(outcome.Ok) << Lines(outcome);
+    EXPECT_TRUE(outcome.Printed(QString::fromUtf8(GetParam().Printed))) << Lines(outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AutopilotTickFailureTest,
+    ::testing::Values(TickFailure{R"({"untick": {"list": ["网格"]}})", "error: untick list: no item \"网格\""},
+                      TickFailure{R"({"tick": {"list": ["网格"]}})", "error: tick list: no item \"网格\""},
+                      TickFailure{R"({"untick": {"list": ["轴线"]}})", "error: untick list: the box of \"轴线\" is disabled"},
+                      TickFailure{R"({"untick": {"grid": ["轴线"]}})", "error: untick: no list, table or tree grid"}));
 
 TEST(AutopilotNestingTest, AnswersADialogThatAnActionOpens)
 {

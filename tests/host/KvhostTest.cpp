@@ -212,7 +212,9 @@ INSTANTIATE_TEST_SUITE_P(
                "unknown-action.json: steps[0].actions[0].presss: unknown action"},
         BadUse{"MissingAddin", {"commands", "--addin", "{dir}/libNothing.so"}, "libNothing.so"},
         BadUse{"NotAnAddin", {"commands", "--addin", "{dir}/store.json"}, "store.json"},
-        BadUse{"BadIterations", {"hash-password", "--iterations", "0"}, "--iterations"}),
+        BadUse{"BadIterations", {"hash-password", "--iterations", "0"}, "--iterations"},
+        BadUse{"BadUploadWait", {"run", "kvCollabrationUploadCmd", "--store", kStoreArg, "--upload-wait", "-1"},
+               "--upload-wait takes a whole number of seconds"}),
     [](const ::testing::TestParamInfo<BadUse>& info) { return std::string(info.param.Name); });
 
 // Answers files a user may get wrong: each one ends kvhost with status 2 and a
@@ -351,6 +353,27 @@ TEST_F(KvhostTest, TheSampleProjectImportsWithTheDemoAccount)
     EXPECT_TRUE(run.OutLines().contains(kLoggedIn)) << run.Both();
     EXPECT_TRUE(run.Out.contains(QStringLiteral("document 模型: 2 levels, 4 grids"))) << run.Both();
 }
+
+class KvhostHelpTest : public KvhostTest, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(KvhostHelpTest, EveryModePrintsTheUsageAndSucceeds)
+{
+    QStringList arguments;
+    for (const QString& argument : QString::fromUtf8(GetParam()).split(QLatin1Char(' ')))
+        arguments << argument;
+    const Result run = Kvhost(arguments);
+    EXPECT_EQ(run.Status, 0) << run.Both();
+    EXPECT_TRUE(run.Out.startsWith(QStringLiteral("usage:\n"))) << run.Both();
+    EXPECT_TRUE(run.Out.contains(QStringLiteral("kvhost hash-password [--iterations N]"))) << run.Both();
+    EXPECT_TRUE(run.Out.contains(QStringLiteral("--upload-wait SECONDS"))) << run.Both();
+    EXPECT_TRUE(run.Err.isEmpty()) << run.Both();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, KvhostHelpTest,
+                         ::testing::Values("help", "--help", "hash-password --help", "commands --help",
+                                           "run kvCollabrationUploadCmd -h"));
 
 TEST_F(KvhostTest, HashPasswordNeedsAPassword)
 {
@@ -497,5 +520,68 @@ INSTANTIATE_TEST_SUITE_P(
                       Failing{"UnusedHostMessageBoxAnswer", R"([{login}])", R"(, "hostMessageBoxes": [1])",
                               "1 of the host message box answers were not used"}),
     [](const ::testing::TestParamInfo<Failing>& info) { return std::string(info.param.Name); });
+
+// The sample project as a new user runs it: log in, open the work unit,
+// save and submit it. Runs with --trace; more arguments follow.
+Result OpenThenUpload(const QString& answers, const QStringList& more = {})
+{
+    return Kvhost(QStringList{QStringLiteral("run"), kOpen, QStringLiteral("kvCollabrationUploadCmd"),
+                              QStringLiteral("--store"), QStringLiteral(KV_SAMPLES_DIR "/store.json"),
+                              QStringLiteral("--answers"), answers, QStringLiteral("--trace")} +
+                  more);
+}
+
+class KvhostUploadTest : public KvhostTest
+{
+protected:
+    static QString SampleAnswers()
+    {
+        return Answers(QStringLiteral(R"([
+            {"dialog": "KvCollaborationLoginForm", "actions": [
+                {"type": {"lineEdit_account": "demo", "lineEdit_password": "demo123"}}, {"press": "pushButton_Ok"}]},
+            {"dialog": "KvCollabrationProjectSelDlg", "actions": [{"press": "okButton"}]}])"));
+    }
+
+    // The add-in was unloaded: its commands went, the last registered first.
+    static void ExpectUnloaded(const Result& run)
+    {
+        const QStringList lines = run.OutLines();
+        EXPECT_EQ(lines.mid(lines.size() - 3),
+                  (QStringList{QStringLiteral("unregister kvCollabrationUploadCmd (KvUiCollaboration)"),
+                               QStringLiteral("unregister kvCollabrationOpenCmd (KvUiCollaboration)"),
+                               QStringLiteral("unregister kvCollabrationRvoCmd (KvUiCollaboration)")}))
+            << run.Both();
+        EXPECT_FALSE(run.Err.contains(QStringLiteral("still registered"))) << run.Both();
+    }
+};
+
+// kvhost stays until the upload's outcome is shown, then unloads the add-in;
+// every time, whenever the waiting thread ends.
+TEST_F(KvhostUploadTest, OpenThenUploadShowsTheOutcomeAndUnloadsTheAddin)
+{
+    const QString answers = SampleAnswers();
+    const QString success = QStringLiteral("notification (type 0) 保存并提交成功！");
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        SCOPED_TRACE(attempt);
+        ForgetLogin();
+        const Result run = OpenThenUpload(answers);
+        ASSERT_EQ(run.Status, 0) << run.Both();
+        const QStringList lines = run.OutLines();
+        const int end = lines.indexOf(QStringLiteral("end kvCollabrationUploadCmd"));
+        ASSERT_GE(end, 0) << run.Both();
+        EXPECT_GT(lines.indexOf(success), end) << run.Both();
+        EXPECT_EQ(lines.count(success), 1) << run.Both();
+        ExpectUnloaded(run);
+    }
+}
+
+TEST_F(KvhostUploadTest, WithoutAWaitTheAddinUnloadsRightAfterTheUpload)
+{
+    const Result run = OpenThenUpload(SampleAnswers(), {QStringLiteral("--upload-wait"), QStringLiteral("0")});
+    ASSERT_EQ(run.Status, 0) << run.Both();
+    EXPECT_TRUE(run.OutLines().contains(QStringLiteral("end kvCollabrationUploadCmd"))) << run.Both();
+    ExpectUnloaded(run);
+}
 
 } // namespace

@@ -39,6 +39,14 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // The dialogs ask for a family that Linux lacks; map it to the CJK font.
     QFont::insertSubstitution(QStringLiteral("微软雅黑"), QStringLiteral("WenQuanYi Micro Hei"));
+    // Offscreen, Qt's default is 12 pt; the dialogs' fixed geometry is laid
+    // out for the desktop host's 9 pt, which a user sees.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+    {
+        QFont font = QApplication::font();
+        font.setPointSize(9);
+        QApplication::setFont(font);
+    }
 
     const int result = RUN_ALL_TESTS();
     g_home = nullptr;
