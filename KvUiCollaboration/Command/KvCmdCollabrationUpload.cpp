@@ -58,8 +58,7 @@ std::wstring CurrentExceptionText()
 constexpr Milliseconds StopCheckInterval(50);
 
 // The outcome of the submission, or none when the wait was stopped first.
-std::optional<std::int32_t> WaitForUploadResult(VersionFuture future, Milliseconds limit,
-                                                const std::atomic<bool>& stop)
+std::optional<std::int32_t> WaitForUploadResult(VersionFuture future, Milliseconds limit, const std::atomic<bool>& stop)
 {
     try
     {

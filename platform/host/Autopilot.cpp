@@ -507,14 +507,13 @@ bool Autopilot::Tick(QWidget* dialog, const QString& viewName, const QString& te
                 if (box->isChecked() != ticked)
                 {
                     if (!Clickable(box))
-                        return Error(
-                            dialog,
-                            QStringLiteral("%1 %2: the box of %3 is hidden or disabled").arg(verb, viewName, Quoted(text)));
+                        return Error(dialog, QStringLiteral("%1 %2: the box of %3 is hidden or disabled")
+                                                 .arg(verb, viewName, Quoted(text)));
                     QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, ClickPoint(box));
                 }
                 if (box && box->isChecked() != ticked)
-                    return Error(dialog,
-                                 QStringLiteral("%1 %2: the click did not change %3").arg(verb, viewName, Quoted(text)));
+                    return Error(
+                        dialog, QStringLiteral("%1 %2: the click did not change %3").arg(verb, viewName, Quoted(text)));
                 return true;
             }
         }

@@ -275,19 +275,17 @@ TEST_P(UploadOutcomeTest, IsReportedOnceAndALaterUploadRuns)
     EXPECT_EQ(kv::UploadStatus.load(), kv::UploadStatusSucceeded);
 }
 
-INSTANTIATE_TEST_SUITE_P(Outcomes, UploadOutcomeTest,
-                         ::testing::Values(OutcomeCase{"Version", PublishOutcome::Version, 1, 0, Success, {}},
-                                           OutcomeCase{"NullVersion", PublishOutcome::NullVersion, 2, 2, Failure, {}},
-                                           OutcomeCase{"FutureThrows", PublishOutcome::Throws, 2, 2, Failure, {}},
-                                           OutcomeCase{"Deferred", PublishOutcome::Deferred, 2, 2, Failure, {}},
-                                           OutcomeCase{"FutureWithoutState", PublishOutcome::NoState, 2, 2, Failure, {}},
-                                           OutcomeCase{"PublishAsyncThrows",
-                                                       PublishOutcome::CallThrows,
-                                                       2,
-                                                       2,
-                                                       Failure,
-                                                       {L"PublishAsync异常：publish failed"}}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, UploadOutcomeTest,
+    ::testing::Values(
+        OutcomeCase{"Version", PublishOutcome::Version, 1, 0, Success, {}},
+        OutcomeCase{"NullVersion", PublishOutcome::NullVersion, 2, 2, Failure, {}},
+        OutcomeCase{"FutureThrows", PublishOutcome::Throws, 2, 2, Failure, {}},
+        OutcomeCase{"Deferred", PublishOutcome::Deferred, 2, 2, Failure, {}},
+        OutcomeCase{"FutureWithoutState", PublishOutcome::NoState, 2, 2, Failure, {}},
+        OutcomeCase{
+            "PublishAsyncThrows", PublishOutcome::CallThrows, 2, 2, Failure, {L"PublishAsync异常：publish failed"}}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 struct SettleCase
 {
@@ -446,15 +444,15 @@ TEST_P(UploadReplayOutcomeTest, TheCommandReturnsOnlyAfterTheOutcomeIsPosted)
     EXPECT_EQ(kv::UploadStatus.load(), GetParam().Status);
 }
 
-INSTANTIATE_TEST_SUITE_P(Outcomes, UploadReplayOutcomeTest,
-                         ::testing::Values(OutcomeCase{"Version", PublishOutcome::Version, 1, 0, Success, {}},
-                                           OutcomeCase{"NullVersion", PublishOutcome::NullVersion, 2, 2, Failure, {}},
-                                           OutcomeCase{"FutureThrows", PublishOutcome::Throws, 2, 2, Failure, {}},
-                                           OutcomeCase{"Deferred", PublishOutcome::Deferred, 2, 2, Failure, {}},
-                                           OutcomeCase{"FutureWithoutState", PublishOutcome::NoState, 2, 2, Failure, {}},
-                                           OutcomeCase{
-                                               "PublishAsyncThrows", PublishOutcome::CallThrows, 2, 2, Failure, {}}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, UploadReplayOutcomeTest,
+    ::testing::Values(OutcomeCase{"Version", PublishOutcome::Version, 1, 0, Success, {}},
+                      OutcomeCase{"NullVersion", PublishOutcome::NullVersion, 2, 2, Failure, {}},
+                      OutcomeCase{"FutureThrows", PublishOutcome::Throws, 2, 2, Failure, {}},
+                      OutcomeCase{"Deferred", PublishOutcome::Deferred, 2, 2, Failure, {}},
+                      OutcomeCase{"FutureWithoutState", PublishOutcome::NoState, 2, 2, Failure, {}},
+                      OutcomeCase{"PublishAsyncThrows", PublishOutcome::CallThrows, 2, 2, Failure, {}}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(UploadReplayTest, TheCommandWaitsForAPendingUpload)
 {
@@ -531,9 +529,9 @@ struct UnloadCase
     PublishOutcome Outcome;
     enum class Wait
     {
-        None,            // the command has just returned
-        ReplayReport,    // during a journal replay: the command returns after the report
-        TimerReport,     // the save timer has posted the report
+        None,         // the command has just returned
+        ReplayReport, // during a journal replay: the command returns after the report
+        TimerReport,  // the save timer has posted the report
     } Until;
 };
 

@@ -320,7 +320,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, AutopilotTickFailureTest,
     ::testing::Values(TickFailure{R"({"untick": {"list": ["网格"]}})", "error: untick list: no item \"网格\""},
                       TickFailure{R"({"tick": {"list": ["网格"]}})", "error: tick list: no item \"网格\""},
-                      TickFailure{R"({"untick": {"list": ["轴线"]}})", "error: untick list: the box of \"轴线\" is disabled"},
+                      TickFailure{R"({"untick": {"list": ["轴线"]}})",
+                                  "error: untick list: the box of \"轴线\" is disabled"},
                       TickFailure{R"({"untick": {"grid": ["轴线"]}})", "error: untick: no list, table or tree grid"}));
 
 TEST(AutopilotNestingTest, AnswersADialogThatAnActionOpens)

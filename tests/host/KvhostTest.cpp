@@ -213,7 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadUse{"MissingAddin", {"commands", "--addin", "{dir}/libNothing.so"}, "libNothing.so"},
         BadUse{"NotAnAddin", {"commands", "--addin", "{dir}/store.json"}, "store.json"},
         BadUse{"BadIterations", {"hash-password", "--iterations", "0"}, "--iterations"},
-        BadUse{"BadUploadWait", {"run", "kvCollabrationUploadCmd", "--store", kStoreArg, "--upload-wait", "-1"},
+        BadUse{"BadUploadWait",
+               {"run", "kvCollabrationUploadCmd", "--store", kStoreArg, "--upload-wait", "-1"},
                "--upload-wait takes a whole number of seconds"}),
     [](const ::testing::TestParamInfo<BadUse>& info) { return std::string(info.param.Name); });
 
