@@ -73,6 +73,20 @@ TEST_F(LoginDialogTest, FormIsAFramelessFixedLayoutWithAHiddenPassword)
     EXPECT_TRUE(link.contains(QStringLiteral("忘记密码")));
 }
 
+// The form's fixed geometry is laid out for the desktop host's default font,
+// which the tests use too: the heading is not cut.
+TEST_F(LoginDialogTest, TheHeadingShowsItsWholeTextAtTheDefaultFont)
+{
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        GTEST_SKIP() << "the desktop's own font is in use";
+    ASSERT_EQ(QApplication::font().pointSize(), 9);
+    CollaborationLoginDialog dialog(MainWindow());
+    dialog.show();
+    QLabel* heading = Child<QLabel>(dialog, "label");
+    EXPECT_LE(heading->fontMetrics().horizontalAdvance(heading->text()), heading->contentsRect().width())
+        << heading->text().toStdString();
+}
+
 TEST_F(LoginDialogTest, FormTextsPassThroughTheHostTranslator)
 {
     vorn::sim::Host::SetTranslationMarker(L"@");
