@@ -12,7 +12,7 @@
 #include <vector>
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QFont>
 #include <QPointer>
@@ -275,16 +275,14 @@ void QuitWhenUploadsAreReported(int waitSeconds)
     }
     Print(QStringLiteral("waiting for the upload's outcome (at most %1 s)").arg(waitSeconds));
     auto* poll = new QTimer(qApp);
-    auto* since = new QElapsedTimer;
-    since->start();
-    QObject::connect(poll, &QTimer::timeout, [poll, since, waitSeconds] {
+    const QDeadlineTimer deadline(waitSeconds * 1000LL);
+    QObject::connect(poll, &QTimer::timeout, [poll, deadline, waitSeconds] {
         const bool reported = !g_uploadReports.Pending();
-        if (!reported && since->elapsed() < waitSeconds * 1000LL)
+        if (!reported && !deadline.hasExpired())
             return;
         if (!reported)
             Print(QStringLiteral("no outcome of the upload within %1 s").arg(waitSeconds));
         poll->deleteLater();
-        delete since;
         QCoreApplication::quit();
     });
     poll->start(20);
