@@ -2,8 +2,8 @@
 // host's command manager with a logged-in session.
 //
 // Built twice: linked with the add-in's objects (the time limits shortened
-// through the internal setter), and, with KV_ADDIN_PATH, as a program that
-// loads the add-in with dlopen to unload it during an upload.
+// through the internal setters), and, with KV_ADDIN_PATH, as a program that
+// loads the add-in with dlopen to unload it during and after an upload.
 
 #include <QTest>
 #include <gtest/gtest.h>
