@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <utility>
 
 #include "kv/sim/Structures.h"
@@ -79,6 +80,8 @@ struct State
     // Also keeps each object alive after its element was undone, so a pointer
     // a caller still holds stays usable until Reset.
     std::vector<std::shared_ptr<Stored>> Made;
+    // What Made holds, by the address its element carries as external object.
+    std::unordered_map<const void*, const Stored*> ByObject;
     std::vector<sim::StructureRefusal> Refusals;
     bool RefuseAll[KindCount] = {};
     bool NextNotInstance = false;
@@ -91,22 +94,29 @@ State& TheState()
     return *state;
 }
 
-// Still in its document: the element of its id is the one that carries it.
-bool IsPresent(const Stored& stored)
+// The structure the element of that id carries, while the document holds it.
+const Stored* StoredAt(const State& state, const IDocument* document, ElementId id)
 {
-    if (!Model::IsDocument(stored.Document))
-        return false;
-    const vorn::IElement* element = stored.Document->GetElement(stored.Copy.Element);
-    return element && Model::ExternalObjectOf(element).get() == static_cast<const void*>(&stored);
+    if (!Model::IsDocument(document))
+        return nullptr;
+    const vorn::IElement* element = document->GetElement(id);
+    if (!element)
+        return nullptr;
+    const auto it = state.ByObject.find(Model::ExternalObjectOf(element).get());
+    if (it == state.ByObject.end() || it->second->Document != document || it->second->Copy.Element != id)
+        return nullptr;
+    return it->second;
+}
+
+bool IsPresent(const State& state, const Stored& stored)
+{
+    return StoredAt(state, stored.Document, stored.Copy.Element) == &stored;
 }
 
 bool IsPresentOf(const State& state, Kind kind, const IDocument* document, ElementId id)
 {
-    for (const auto& stored : state.Made)
-        if (stored->Copy.Kind == kKindNames[kind] && stored->Document == document && stored->Copy.Element == id &&
-            IsPresent(*stored))
-            return true;
-    return false;
+    const Stored* stored = StoredAt(state, document, id);
+    return stored && stored->Copy.Kind == kKindNames[kind];
 }
 
 bool Finite(double value) { return std::isfinite(value); }
@@ -368,6 +378,7 @@ Interface* Make(Kind kind, const Record* input)
     state.NextNotInstance = false;
     stored->Copy.Element = element->GetElementId();
     state.Made.push_back(stored);
+    state.ByObject.emplace(static_cast<const void*>(static_cast<const Stored*>(stored.get())), stored.get());
     return stored.get();
 }
 
@@ -428,6 +439,7 @@ void Structures::Reset()
     {
         std::lock_guard<std::mutex> lock(state.Mutex);
         made.swap(state.Made);
+        state.ByObject.clear();
         state.Refusals.clear();
         for (bool& refuse : state.RefuseAll)
             refuse = false;
@@ -443,16 +455,19 @@ std::vector<CreatedStructure> Structures::Created(const vorn::IDocument* documen
     if (!document)
         return created;
     for (const auto& stored : state.Made)
-        if (stored->Document == document && IsPresent(*stored))
+        if (stored->Document == document && IsPresent(state, *stored))
             created.push_back(stored->Copy);
     return created;
 }
 
 std::optional<CreatedStructure> Structures::Find(const vorn::IDocument* document, vorn::ElementId element)
 {
-    for (CreatedStructure& created : Created(document))
-        if (created.Element == element)
-            return std::move(created);
+    State& state = TheState();
+    std::lock_guard<std::mutex> lock(state.Mutex);
+    if (!document)
+        return std::nullopt;
+    if (const Stored* stored = StoredAt(state, document, element))
+        return stored->Copy;
     return std::nullopt;
 }
 

@@ -155,6 +155,38 @@ ElementBase* DocumentImpl::Find(ElementId id) const
     return it == m_byId.end() ? nullptr : it->second;
 }
 
+ElementBase* DocumentImpl::Holding(const IElement* element) const
+{
+    // The pointer is compared only: it may be one of an element long gone.
+    return m_held.count(element) ? static_cast<ElementBase*>(const_cast<IElement*>(element)) : nullptr;
+}
+
+FamilyElement* DocumentImpl::FamilyNamed(const std::wstring& name) const
+{
+    const auto it = m_families.find(name);
+    return it == m_families.end() ? nullptr : it->second;
+}
+
+void DocumentImpl::Index(ElementBase* element)
+{
+    m_byId[element->GetElementId().AsInt64()] = element;
+    m_held.insert(element);
+    if (element->Kind() == ElementKind::Family)
+        m_families.emplace(element->Name(), static_cast<FamilyElement*>(element));
+}
+
+void DocumentImpl::Unindex(ElementBase* element)
+{
+    m_byId.erase(element->GetElementId().AsInt64());
+    m_held.erase(element);
+    if (element->Kind() == ElementKind::Family)
+    {
+        const auto it = m_families.find(element->Name());
+        if (it != m_families.end() && it->second == element)
+            m_families.erase(it);
+    }
+}
+
 std::vector<IElement*> DocumentImpl::GetAllElements() const
 {
     std::vector<IElement*> all;
@@ -191,7 +223,7 @@ ElementBase* DocumentImpl::Insert(std::unique_ptr<ElementBase> element, ChangeKi
 {
     ElementBase* raw = element.get();
     const ElementId id = raw->GetElementId();
-    m_byId[id.AsInt64()] = raw;
+    Index(raw);
     m_elements.push_back(std::move(element));
     Change(kind, id, what, [this, id, alsoUndo = std::move(alsoUndo)]() {
         if (alsoUndo)
@@ -217,15 +249,20 @@ bool DocumentImpl::Remove(ElementId id)
 
 std::unique_ptr<ElementBase> DocumentImpl::Detach(ElementId id, std::size_t* index)
 {
-    for (auto it = m_elements.begin(); it != m_elements.end(); ++it)
+    ElementBase* held = Find(id);
+    if (!held)
+        return nullptr;
+    // Undo goes newest first, so the element is looked for from the end:
+    // discarding a transaction of many creations takes linear time.
+    for (std::size_t i = m_elements.size(); i-- > 0;)
     {
-        if ((*it)->GetElementId() != id)
+        if (m_elements[i].get() != held)
             continue;
         if (index)
-            *index = static_cast<std::size_t>(it - m_elements.begin());
-        std::unique_ptr<ElementBase> element = std::move(*it);
-        m_elements.erase(it);
-        m_byId.erase(id.AsInt64());
+            *index = i;
+        std::unique_ptr<ElementBase> element = std::move(m_elements[i]);
+        m_elements.erase(m_elements.begin() + static_cast<std::ptrdiff_t>(i));
+        Unindex(element.get());
         return element;
     }
     return nullptr;
@@ -235,7 +272,7 @@ void DocumentImpl::Reattach(std::unique_ptr<ElementBase> element, std::size_t in
 {
     if (!element)
         return;
-    m_byId[element->GetElementId().AsInt64()] = element.get();
+    Index(element.get());
     m_elements.insert(m_elements.begin() + static_cast<std::ptrdiff_t>(std::min(index, m_elements.size())),
                       std::move(element));
 }

@@ -1,3 +1,4 @@
+#include <iterator>
 #include <set>
 
 #include "ModelImpl.h"
@@ -58,10 +59,8 @@ std::vector<IFamilyType*> FamilyElement::GetFamilyTypes() const
 
 FamilyTypeImpl* FamilyElement::FindType(const std::wstring& name) const
 {
-    for (const auto& type : m_types)
-        if (type->GetName() == name)
-            return type.get();
-    return nullptr;
+    const auto it = m_typeByName.find(name);
+    return it == m_typeByName.end() ? nullptr : it->second;
 }
 
 IFamilyType* FamilyElement::GetFamilyTypeByName(const std::wstring& name) const { return FindType(name); }
@@ -72,7 +71,11 @@ std::unique_ptr<ParameterSet> FamilyElement::NewTypeParameters(const std::wstrin
                                           L"type " + Quoted(typeName) + L" of family " + Quoted(Name()));
 }
 
-void FamilyElement::PutType(std::unique_ptr<FamilyTypeImpl> type) { m_types.push_back(std::move(type)); }
+void FamilyElement::PutType(std::unique_ptr<FamilyTypeImpl> type)
+{
+    m_typeByName.emplace(type->GetName(), type.get());
+    m_types.push_back(std::move(type));
+}
 
 bool FamilyElement::AddFamilyType(const IFamilyType* familyType)
 {
@@ -86,13 +89,15 @@ bool FamilyElement::AddFamilyType(const IFamilyType* familyType)
         parameters->Put(entry->Copy());
     auto copy = std::make_unique<FamilyTypeImpl>(name, std::move(parameters));
     FamilyTypeImpl* raw = copy.get();
-    m_types.push_back(std::move(copy));
+    PutType(std::move(copy));
     Document().Change(ChangeKind::FamilyTypeAdded, GetElementId(),
                       L"family type " + Quoted(name) + L" added to family " + Quoted(Name()), [this, raw]() {
-                          for (auto it = m_types.begin(); it != m_types.end(); ++it)
+                          m_typeByName.erase(raw->GetName());
+                          // Newest first, as undo goes.
+                          for (auto it = m_types.rbegin(); it != m_types.rend(); ++it)
                               if (it->get() == raw)
                               {
-                                  m_types.erase(it);
+                                  m_types.erase(std::next(it).base());
                                   break;
                               }
                       });
@@ -189,12 +194,7 @@ OwnerPtr<IFamilyType> IFamilyType::Create(const std::wstring& name, const IFamil
 IFamily* IFamily::GetFamilyByName(IDocument* document, const std::wstring& name)
 {
     model::DocumentImpl* live = model::ModelState::Get().Live(document);
-    if (!live)
-        return nullptr;
-    for (const auto& element : live->Elements())
-        if (element->Kind() == model::ElementKind::Family && element->Name() == name)
-            return static_cast<model::FamilyElement*>(element.get());
-    return nullptr;
+    return live ? live->FamilyNamed(name) : nullptr;
 }
 
 } // namespace vorn

@@ -50,9 +50,8 @@ ElementBase* LiveElement(const IElement* element)
     if (!element)
         return nullptr;
     for (const auto& document : ModelState::Get().Documents)
-        for (const auto& e : document->Elements())
-            if (e.get() == element)
-                return e.get();
+        if (ElementBase* held = document->Holding(element))
+            return held;
     return nullptr;
 }
 

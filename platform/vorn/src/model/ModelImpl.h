@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "vorn/Element.h"
@@ -290,6 +291,8 @@ public:
 
 private:
     std::vector<std::unique_ptr<FamilyTypeImpl>> m_types;
+    // Type names are unique within a family.
+    std::unordered_map<std::wstring, FamilyTypeImpl*> m_typeByName;
     std::map<std::wstring, ElementId> m_instanceTypes;
 };
 
@@ -324,6 +327,9 @@ public:
     ParameterLibraryImpl& Library() { return m_library; }
     const ParameterLibraryImpl& Library() const { return m_library; }
     ElementBase* Find(ElementId id) const;
+    // The element behind the pointer while the document holds it, or null.
+    ElementBase* Holding(const IElement* element) const;
+    FamilyElement* FamilyNamed(const std::wstring& name) const;
     const std::vector<std::unique_ptr<ElementBase>>& Elements() const { return m_elements; }
 
     // A chosen id when it is free and usable, else the next free one.
@@ -341,11 +347,16 @@ public:
 private:
     std::unique_ptr<ElementBase> Detach(ElementId id, std::size_t* index);
     void Reattach(std::unique_ptr<ElementBase> element, std::size_t index);
+    void Index(ElementBase* element);
+    void Unindex(ElementBase* element);
 
     std::wstring m_name;
     ParameterLibraryImpl m_library;
     std::vector<std::unique_ptr<ElementBase>> m_elements;
     std::unordered_map<int64_t, ElementBase*> m_byId;
+    std::unordered_set<const IElement*> m_held;
+    // Family names are unique within a document.
+    std::unordered_map<std::wstring, FamilyElement*> m_families;
     int64_t m_nextId = 1;
 };
 
