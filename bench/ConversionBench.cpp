@@ -6,7 +6,10 @@
 #include "Convertor/KvCollabrationDocConvertor.h"
 #include "KvCollabrationDocConvertorMapDatas.h"
 #include "vorn/Transaction.h"
+#include "kv/sim/Structures.h"
+#include "vorn/sim/Host.h"
 #include "vorn/sim/Model.h"
+#include "vorn/sim/Progress.h"
 
 namespace {
 
@@ -34,7 +37,8 @@ vorn::IDocument* Columns(int count)
                              ParameterSpec::ByCode(L"4323231902", 0.0),
                              ParameterSpec::ByCode(L"43231715", 3600.0),
                              ParameterSpec::ByCode(L"43231357", 0.0),
-                             ParameterSpec::ByCode(L"43511310", L"4351131011")};
+                             ParameterSpec::ByCode(L"43511310", L"4351131011"),
+                             ParameterSpec::ByCode(L"18500000", L"18503000")};
         vorn::sim::Model::AddElement(document, column);
     }
     return document;
@@ -46,7 +50,12 @@ void ConvertColumns(benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
+        // Nothing of an earlier iteration is left to look through.
         vorn::sim::Model::Reset();
+        vorn::sim::Progress::Reset();
+        vorn::sim::Host::Reset();
+        kv::sim::Structures::Reset();
+        kv::KvCollabrationDocConvertorMapDatas::GetInstance().GetParentElementIds().clear();
         vorn::IDocument* collab = Columns(count);
         vorn::IDocument* target = vorn::sim::Model::CreateDocument(L"目标文档");
         vorn::sim::ElementSpec level;
@@ -59,10 +68,17 @@ void ConvertColumns(benchmark::State& state)
         kv::KvCollabrationDocConvertor convertor(collab, target);
         convertor.ConvertFromCollabration();
         transaction->Commit();
+
+        state.PauseTiming();
+        if (kv::sim::Structures::Created(target).size() != static_cast<std::size_t>(count) ||
+            !vorn::sim::Host::DebugWarnings().empty())
+            state.SkipWithError("a column was not made, or made with a warning");
+        state.ResumeTiming();
     }
+    state.SetComplexityN(count);
     state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(ConvertColumns)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ConvertColumns)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

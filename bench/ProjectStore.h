@@ -13,6 +13,7 @@ constexpr int kProjectFloors = 10;
 constexpr int kProjectDatasets = 8;
 // The project's one account; its password entry is made by the caller.
 constexpr const char* kProjectUser = "demo";
+constexpr const wchar_t* kProjectUserWide = L"demo";
 constexpr const wchar_t* kProjectPassword = L"demo123";
 constexpr const wchar_t* kProjectId = L"P-BIG";
 
