@@ -1,5 +1,7 @@
 #include "StoreDatasets.h"
 
+#include <cstdint>
+#include <string>
 #include <variant>
 
 #include "vorn/BuiltInCategories.h"
@@ -39,16 +41,28 @@ bool LoadStoreDatasets(std::string& error)
     const std::shared_ptr<const wyd::sim::Store> store = wyd::sim::Platform::CurrentStore();
     if (!store)
         return true;
-    for (const wyd::sim::Dataset& dataset : store->Datasets)
+    for (std::size_t index = 0; index < store->Datasets.size(); ++index)
     {
+        const wyd::sim::Dataset& dataset = store->Datasets[index];
+        // Element ids -1 and the lowest 64-bit value name no host element.
+        for (std::size_t k = 0; k < dataset.Elements.size(); ++k)
+        {
+            const int64_t id = dataset.Elements[k].Id;
+            if ((id == -1 || !vorn::ElementId::Create(id).IsValid()) && error.empty())
+                error = store->Name + ": /datasets/" + std::to_string(index) + "/elements/" + std::to_string(k) +
+                        "/id: dataset \"" + dataset.Id + "\" holds an element id the host cannot give";
+        }
         vorn::sim::DatasetSpec spec;
         spec.Id = vorn::StringUtil::ToWString(dataset.Id);
         spec.Name = dataset.Name;
-        for (const wyd::sim::Element& element : dataset.Elements)
-            spec.Elements.push_back(SpecOf(element));
+        // Built from the store's own elements whenever a document is made:
+        // the store stays the one copy of them.
+        spec.ElementSource = [store, index](const vorn::sim::DatasetSpec::ElementSink& sink) {
+            for (const wyd::sim::Element& element : store->Datasets[index].Elements)
+                sink(SpecOf(element));
+        };
         if (!vorn::sim::Datasets::Register(std::move(spec)) && error.empty())
-            // Element ids -1 and the lowest 64-bit value name no host element.
-            error = store->Name + ": dataset \"" + dataset.Id + "\" holds an element id the host cannot give";
+            error = store->Name + ": dataset \"" + dataset.Id + "\" cannot be registered";
     }
     return error.empty();
 }

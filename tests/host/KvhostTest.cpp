@@ -586,3 +586,43 @@ TEST_F(KvhostUploadTest, WithoutAWaitTheAddinUnloadsRightAfterTheUpload)
 }
 
 } // namespace
+
+// Numbers the store gives where the add-in reads text: the host's text of a
+// whole number must be its digits, or the opening finds another host and
+// the floor key no level.
+TEST(KvhostNumbersTest, WholeNumbersInTheStoreNameTheirHostAndFloor)
+{
+    QFile sample(QStringLiteral(KV_SAMPLES_DIR "/store.json"));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    nlohmann::ordered_json store = nlohmann::ordered_json::parse(sample.readAll().toStdString());
+    nlohmann::ordered_json& floors = store["projects"][0]["spaces"][0]["children"][0]["children"][0]["children"];
+    ASSERT_EQ(floors[0]["id"], "F1");
+    floors[0]["id"] = "100000";
+    for (auto& element : store["datasets"][0]["elements"])
+    {
+        auto& parameters = element["parameters"];
+        for (auto& [code, value] : parameters.items())
+            if (value == "F1")
+                value = 100000;
+        if (element["id"] == 301)
+            element["id"] = 700000;
+        if (parameters.contains("43312519") && parameters["43312519"] == "301")
+            parameters["43312519"] = 700000;
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile file(dir.filePath(QStringLiteral("numbers.json")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromStdString(store.dump()));
+    file.close();
+
+    const Result run = Kvhost({QStringLiteral("run"), kRvo, QStringLiteral("--store"), file.fileName(),
+                               QStringLiteral("--answers"), QStringLiteral(KV_SAMPLES_DIR "/demo-answers.json")});
+    EXPECT_EQ(run.Status, 0) << run.Both();
+    // As the sample imports: only the opening of a slab the project lacks is left out.
+    EXPECT_TRUE(run.OutLines().contains(QStringLiteral("import log [导入协同数据] 1 left out"))) << run.Both();
+    EXPECT_TRUE(run.OutLines().contains(QStringLiteral(
+        "document 模型: 2 levels, 4 grids, 2 beam, 1 floor, 1 plate-hole, 4 vertical-column, 1 wall, 1 wall-hole")))
+        << run.Both();
+    EXPECT_FALSE(run.Out.contains(QStringLiteral("developer warning"))) << run.Both();
+}

@@ -146,10 +146,10 @@ TEST_F(DatasetTest, TheBridgeNamesADatasetWhoseElementIdTheHostCannotGive)
 {
     std::string error;
     ASSERT_TRUE(wyd::sim::Platform::LoadStoreText(
-        R"({"datasets":[{"id":"bad","elements":[{"id":-1}]},{"id":"good"}]})", "bad.json", error))
+        R"({"datasets":[{"id":"bad","elements":[{"id":7},{"id":-1}]},{"id":"good"}]})", "bad.json", error))
         << error;
     EXPECT_FALSE(kvhost::LoadStoreDatasets(error));
-    EXPECT_NE(error.find("\"bad\""), std::string::npos) << error;
+    EXPECT_EQ(error, "bad.json: /datasets/0/elements/1/id: dataset \"bad\" holds an element id the host cannot give");
     ASSERT_EQ(Datasets::Registered().size(), 1u);
     EXPECT_EQ(Datasets::Registered()[0].Id, L"good");
 }

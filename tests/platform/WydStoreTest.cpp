@@ -487,7 +487,7 @@ TEST_F(WydStoreTest, FaultsInTheTextAreRefusedAtTheirPlace)
         deepPlace += "/0";
     const std::string longText = "{\"blockingMessage\": \"" + std::string(1024 * 1024 + 1, 'x') + "\"}";
     std::string manyValues = "{\"_many\": [0";
-    for (int i = 0; i < 2'000'000; ++i)
+    for (std::size_t i = 0; i < wyd::sim::kMaxStoreValues; ++i)
         manyValues += ",0";
     manyValues += "]}";
     const Case cases[] = {
@@ -506,8 +506,12 @@ TEST_F(WydStoreTest, FaultsInTheTextAreRefusedAtTheirPlace)
         {"text too long", longText, "/blockingMessage: text longer than"},
         {"field name too long", "{\"projects\": [{\"_" + std::string(1024 * 1024, 'k') + "\": 1}]}",
          "/projects/0: field name longer than"},
-        {"too many values", manyValues, "/_many/1999998: more than 2000000 values"},
-        {"larger than the bound", "{}" + std::string(16 * 1024 * 1024, ' '), "larger than"},
+        {"too many values", manyValues,
+         "/_many/" + std::to_string(wyd::sim::kMaxStoreValues - 2) + ": more than " +
+             std::to_string(wyd::sim::kMaxStoreValues) + " values"},
+        {"larger than the bound", "{}" + std::string(wyd::sim::kMaxStoreBytes, ' '), "larger than"},
+        {"a NUL byte after the store", std::string("{}\n\0{\"accounts\": 5", 18),
+         "line 2, column 1 (byte 3): unexpected NUL byte"},
     };
     for (const Case& c : cases) {
         Platform::Reset();

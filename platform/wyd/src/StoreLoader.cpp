@@ -759,6 +759,12 @@ std::shared_ptr<const Store> ParseStore(std::string_view text, const std::string
             error = name + ": not JSON";
         return nullptr;
     }
+    // The parser takes a NUL byte for the end of the text; nothing may
+    // follow the top-level value, so what comes after one is refused.
+    if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
+        error = name + ": " + LineAndColumn(text, nul + 1) + ": unexpected NUL byte; expected end of input";
+        return nullptr;
+    }
     try {
         std::shared_ptr<Store> store = Builder().Build(root);
         store->Name = name;

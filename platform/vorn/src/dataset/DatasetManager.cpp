@@ -28,22 +28,29 @@ private:
 // A new document holding the elements that pass; null (and the reason) when
 // the model refuses one.
 IDocument* BuildDocument(const sim::DatasetSpec& spec, const FilterImpl* filter, std::vector<int64_t>& ids,
-                         std::wstring& error)
+                         std::size_t& all, std::wstring& error)
 {
     IDocument* document = Model::CreateDocument(DocumentNameOf(spec));
-    for (const sim::ElementSpec& element : spec.Elements)
-    {
+    bool refused = false;
+    all = 0;
+    spec.ForEachElement([&](const sim::ElementSpec& element) {
+        ++all;
         // Type elements carry what the others refer to: no filter drops them.
-        if (filter && element.Kind != sim::ElementKind::Type && !filter->Keeps(element))
-            continue;
+        if (refused || (filter && element.Kind != sim::ElementKind::Type && !filter->Keeps(element)))
+            return;
         IElement* made = Model::AddElement(document, element);
         if (!made)
         {
-            Model::DestroyDocument(document);
-            error = L"the document refused an element";
-            return nullptr;
+            refused = true;
+            return;
         }
         ids.push_back(made->GetElementId().AsInt64());
+    });
+    if (refused)
+    {
+        Model::DestroyDocument(document);
+        error = L"the document refused an element";
+        return nullptr;
     }
     return document;
 }
@@ -86,8 +93,9 @@ public:
             record.Error = L"the filter is for dataset " + filter->Dataset();
 
         IDocument* document = nullptr;
+        std::size_t all = 0;
         if (record.Error.empty())
-            document = BuildDocument(*spec, filter, record.ElementIds, record.Error);
+            document = BuildDocument(*spec, filter, record.ElementIds, all, record.Error);
         if (!document)
         {
             record.ElementIds.clear();
@@ -101,7 +109,7 @@ public:
         record.Document = document;
         s.Loads.push_back(record);
         Emit("dataset [" + Utf8(datasetId) + "] loaded" + (filterKey.empty() ? "" : " with " + Utf8(filterKey)) +
-             ": " + std::to_string(record.ElementIds.size()) + " of " + std::to_string(spec->Elements.size()) +
+             ": " + std::to_string(record.ElementIds.size()) + " of " + std::to_string(all) +
              " elements");
         return dataset;
     }
@@ -122,11 +130,12 @@ public:
         else if (s.Failing.count(datasetId))
             record.Error = L"the dataset fails (test switch)";
         std::vector<int64_t> ids;
+        std::size_t all = 0;
         IDocument* document = nullptr;
         // A copy: the initializer runs unlocked and may change registrations.
         const sim::DatasetSpec spec = found ? *found : sim::DatasetSpec();
         if (record.Error.empty())
-            document = BuildDocument(spec, nullptr, ids, record.Error);
+            document = BuildDocument(spec, nullptr, ids, all, record.Error);
         if (document && initializer)
         {
             lock.unlock();

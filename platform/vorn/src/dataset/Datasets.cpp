@@ -1,4 +1,4 @@
-#include <set>
+#include <unordered_set>
 
 #include "DatasetState.h"
 
@@ -12,19 +12,30 @@ bool Acceptable(const DatasetSpec& dataset)
 {
     if (dataset.Id.empty())
         return false;
-    std::set<int64_t> ids;
-    for (const ElementSpec& element : dataset.Elements)
-    {
+    std::unordered_set<int64_t> ids;
+    bool ok = true;
+    dataset.ForEachElement([&](const ElementSpec& element) {
         if (element.Kind == ElementKind::Family || element.Kind == ElementKind::InstanceType)
-            return false;
-        if (element.Id && (*element.Id == -1 || !ElementId::Create(*element.Id).IsValid() ||
-                           !ids.insert(*element.Id).second))
-            return false;
-    }
-    return true;
+            ok = false;
+        else if (element.Id && (*element.Id == -1 || !ElementId::Create(*element.Id).IsValid() ||
+                                !ids.insert(*element.Id).second))
+            ok = false;
+    });
+    return ok;
 }
 
 } // namespace
+
+void DatasetSpec::ForEachElement(const ElementSink& sink) const
+{
+    if (ElementSource)
+    {
+        ElementSource(sink);
+        return;
+    }
+    for (const ElementSpec& element : Elements)
+        sink(element);
+}
 
 void Datasets::Reset()
 {
@@ -85,7 +96,14 @@ std::vector<DatasetSpec> Datasets::Registered()
 {
     State& s = State::Get();
     std::lock_guard<std::recursive_mutex> lock(s.Mutex);
-    return s.Registered;
+    std::vector<DatasetSpec> registered = s.Registered;
+    for (DatasetSpec& spec : registered)
+        if (spec.ElementSource)
+        {
+            spec.ForEachElement([&spec](const ElementSpec& element) { spec.Elements.push_back(element); });
+            spec.ElementSource = nullptr;
+        }
+    return registered;
 }
 
 std::vector<DatasetLoadRecord> Datasets::Loads()

@@ -32,7 +32,7 @@ class DocumentImpl;
 class ParameterSet;
 class TransactionImpl;
 
-// Shortest text that reads back as exactly the same number.
+// Text that reads back as exactly the same number: whole numbers in digits.
 std::wstring NumberText(double value);
 std::wstring ValueText(const ParameterValue& value);
 

@@ -10,10 +10,15 @@ namespace model {
 
 std::wstring NumberText(double value)
 {
-    // std::to_chars without a precision gives the shortest exact text and
-    // ignores the process locale.
-    char buffer[64];
-    const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    // A whole number is written out in digits (700000, never 7e+05), so
+    // that text which reads numbers as integers reads the same number; any
+    // other number in the shortest text that reads back exactly. std::to_chars
+    // ignores the process locale. The largest double has 309 digits.
+    char buffer[400];
+    const bool whole = std::isfinite(value) && std::trunc(value) == value;
+    const std::to_chars_result result =
+        whole ? std::to_chars(buffer, buffer + sizeof buffer, value == 0.0 ? 0.0 : value, std::chars_format::fixed)
+              : std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::wstring(buffer, result.ptr);
 }
 

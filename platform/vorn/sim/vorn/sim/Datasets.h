@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,14 @@ struct VORN_API DatasetSpec
     // In document order; chosen ids are kept. The filters read the
     // parameters given by standard code.
     std::vector<ElementSpec> Elements;
+    // Set: gives the elements in place of Elements, one at a time to the
+    // sink, each time a document is built, so a large dataset is held once
+    // by whoever serves it. Registered() lists them in Elements.
+    using ElementSink = std::function<void(const ElementSpec&)>;
+    std::function<void(const ElementSink&)> ElementSource = nullptr;
+
+    // Each element, from the source when there is one.
+    void ForEachElement(const ElementSink& sink) const;
 };
 
 struct VORN_API DatasetLoadRecord

@@ -218,9 +218,10 @@ struct Store
     }
 };
 
-// Bounds on outside input.
-constexpr std::size_t kMaxStoreBytes = 16u * 1024u * 1024u;
-constexpr std::size_t kMaxStoreValues = 2'000'000;
+// Bounds on outside input, set for a project of a few hundred thousand
+// elements (some 20 values and up to 1 KiB of text each).
+constexpr std::size_t kMaxStoreBytes = 256u * 1024u * 1024u;
+constexpr std::size_t kMaxStoreValues = 20'000'000;
 constexpr std::size_t kMaxStoreDepth = 64;
 constexpr std::size_t kMaxStoreTextBytes = 1024u * 1024u;
 constexpr std::size_t kMaxIdBytes = 256;
