@@ -24,10 +24,11 @@ vorn::sim::ElementSpec SpecOf(const wyd::sim::Element& element)
     for (const wyd::sim::Parameter& parameter : element.Parameters)
     {
         if (const double* number = std::get_if<double>(&parameter.Value))
-            spec.Parameters.push_back(vorn::sim::ParameterSpec::ByCode(parameter.Code, *number));
+            spec.Parameters.push_back(vorn::sim::ParameterSpec::ByCode(*parameter.Code, *number));
         else
+            // The document shares the store's text.
             spec.Parameters.push_back(
-                vorn::sim::ParameterSpec::ByCode(parameter.Code, std::get<std::wstring>(parameter.Value)));
+                vorn::sim::ParameterSpec::ByCode(*parameter.Code, std::get<wyd::sim::SharedText>(parameter.Value)));
     }
     return spec;
 }

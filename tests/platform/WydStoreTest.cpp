@@ -80,7 +80,8 @@ const char* const kFullStore = R"json({
 
 std::wstring Text(const wyd::sim::ParameterValue* value)
 {
-    return value && std::holds_alternative<std::wstring>(*value) ? std::get<std::wstring>(*value) : L"<not text>";
+    return value && std::holds_alternative<wyd::sim::SharedText>(*value) ? *std::get<wyd::sim::SharedText>(*value)
+                                                                          : L"<not text>";
 }
 
 double Number(const wyd::sim::ParameterValue* value)
@@ -229,8 +230,8 @@ TEST_F(WydStoreTest, EveryFieldOfAFullStoreReachesTheModel)
     EXPECT_EQ(column.Id, -9007199254740993LL);
     EXPECT_FALSE(column.IsType);
     ASSERT_EQ(column.Parameters.size(), 5u);
-    EXPECT_EQ(column.Parameters[0].Code, L"43111117"); // file order kept
-    EXPECT_EQ(column.Parameters[4].Code, L"43111131");
+    EXPECT_EQ(*column.Parameters[0].Code, L"43111117"); // file order kept
+    EXPECT_EQ(*column.Parameters[4].Code, L"43111131");
     EXPECT_EQ(Text(column.Find(L"43111117")), L"31211000");
     EXPECT_EQ(Text(column.Find(L"43231323")), L"");
     EXPECT_EQ(Text(column.Find(L"43111131")), L"混凝土-矩形柱");

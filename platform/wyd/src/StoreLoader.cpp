@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -389,6 +390,7 @@ public:
 
 private:
     std::map<std::string, std::string> m_datasetPlaces; // id -> where first given
+    std::unordered_map<std::string, SharedText> m_texts; // by UTF-8
     std::set<std::wstring> m_projectIds;
 
     static std::vector<StatusEntry> DefaultStatuses()
@@ -438,7 +440,7 @@ private:
         }
     }
 
-    static std::vector<Element> Elements(const Json& j, const std::string& path)
+    std::vector<Element> Elements(const Json& j, const std::string& path)
     {
         std::vector<Element> out;
         std::map<int64_t, std::string> seen;
@@ -459,11 +461,24 @@ private:
         return out;
     }
 
-    static std::vector<Parameter> Parameters(const Json& j, const std::string& path)
+    // Short texts repeat across elements: each is held once.
+    SharedText Shared(const std::string& utf8)
+    {
+        constexpr std::size_t kMaxSharedBytes = 64;
+        if (utf8.size() > kMaxSharedBytes)
+            return std::make_shared<const std::wstring>(Wide(utf8));
+        SharedText& text = m_texts[utf8];
+        if (!text)
+            text = std::make_shared<const std::wstring>(Wide(utf8));
+        return text;
+    }
+
+    std::vector<Parameter> Parameters(const Json& j, const std::string& path)
     {
         if (!j.is_object())
             WrongType(j, path, "an object of parameters by code");
         std::vector<Parameter> out;
+        out.reserve(j.size());
         for (const auto& member : j.items()) {
             const std::string& code = member.key();
             const std::string where = Child(path, code);
@@ -471,9 +486,9 @@ private:
                 Fail(where, "parameter code must be 1 to 32 digits");
             const Json& value = member.value();
             Parameter parameter;
-            parameter.Code = Wide(code);
+            parameter.Code = Shared(code);
             if (value.is_string())
-                parameter.Value = Wide(value.get_ref<const std::string&>());
+                parameter.Value = Shared(value.get_ref<const std::string&>());
             else if (value.is_number())
                 parameter.Value = value.get<double>();
             else

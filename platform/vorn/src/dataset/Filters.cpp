@@ -23,9 +23,9 @@ std::optional<std::wstring> TextOf(const sim::ElementSpec& element, const std::w
     for (const sim::ParameterSpec& p : element.Parameters)
         if (!p.Code.empty() && p.Code == code)
         {
-            if (const double* number = std::get_if<double>(&p.Value))
-                return model::NumberText(*number);
-            return std::get<std::wstring>(p.Value);
+            if (const std::wstring* text = p.Text())
+                return *text;
+            return model::NumberText(std::get<double>(p.Value));
         }
     return std::nullopt;
 }

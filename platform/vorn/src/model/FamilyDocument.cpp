@@ -210,7 +210,7 @@ LoadedFamily Read(const Json& root, const ParameterLibraryImpl& library)
                 {
                     Refuse(at + " has a value that is neither a number nor a text");
                 }
-                loaded.Parameters.push_back(std::make_unique<ParameterImpl>(id, uid, std::move(held), true));
+                loaded.Parameters.push_back(std::make_unique<ParameterImpl>(id, uid, Hold(held), true));
             }
         }
         family.Types.push_back(std::move(loaded));

@@ -18,6 +18,21 @@ ParameterSpec ParameterSpec::ByCode(std::wstring code, ParameterValue value, boo
     return spec;
 }
 
+ParameterSpec ParameterSpec::ByCode(std::wstring code, std::shared_ptr<const std::wstring> text)
+{
+    ParameterSpec spec;
+    spec.Code = std::move(code);
+    spec.SharedText = std::move(text);
+    return spec;
+}
+
+const std::wstring* ParameterSpec::Text() const
+{
+    if (SharedText)
+        return SharedText.get();
+    return std::get_if<std::wstring>(&Value);
+}
+
 ParameterSpec ParameterSpec::ByUid(UniIdentity uid, ParameterValue value, bool valid)
 {
     ParameterSpec spec;

@@ -34,12 +34,17 @@ class TransactionImpl;
 
 // Text that reads back as exactly the same number: whole numbers in digits.
 std::wstring NumberText(double value);
-std::wstring ValueText(const ParameterValue& value);
+
+// A value as a parameter holds it: a text is shared by the copies a
+// parameter hands out and by the spec it came from.
+using HeldValue = std::variant<double, std::shared_ptr<const std::wstring>>;
+HeldValue Hold(const ParameterValue& value);
+std::wstring ValueText(const HeldValue& value);
 
 class ParameterImpl final : public IParameter
 {
 public:
-    ParameterImpl(int definitionId, UniIdentity uid, ParameterValue value, bool valid);
+    ParameterImpl(int definitionId, UniIdentity uid, HeldValue value, bool valid);
 
     int GetParameterDefinitionId() const override { return m_id; }
     UniIdentity GetParameterDefinitionUid() const override { return m_uid; }
@@ -51,9 +56,10 @@ public:
     bool IsValid() const override { return m_valid; }
     OwnerPtr<IParameter> Clone() const override;
 
-    const ParameterValue& Value() const { return m_value; }
+    ParameterValue Value() const;
+    const HeldValue& Held() const { return m_value; }
     // Raw assignment: no record, no undo.
-    void Assign(ParameterValue value, bool valid);
+    void Assign(HeldValue value, bool valid);
     std::unique_ptr<ParameterImpl> Copy() const;
 
     // The set that holds this parameter, so that writes through a borrowed
@@ -65,11 +71,11 @@ private:
 
     int m_id;
     UniIdentity m_uid;
-    ParameterValue m_value;
+    HeldValue m_value;
     bool m_valid;
 };
 
-ParameterValue ValueOf(const IParameter& parameter);
+HeldValue ValueOf(const IParameter& parameter);
 
 class ParameterSet final : public IElementParameters
 {
@@ -84,7 +90,7 @@ public:
 
     ParameterImpl* FindById(int definitionId) const;
     ParameterImpl* FindByUid(const UniIdentity& uid) const;
-    void Write(ParameterImpl& entry, ParameterValue value, bool valid);
+    void Write(ParameterImpl& entry, HeldValue value, bool valid);
     // Setup: adds, or replaces the value of the parameter of that identity.
     ParameterImpl* Put(std::unique_ptr<ParameterImpl> parameter);
     const std::vector<std::unique_ptr<ParameterImpl>>& Entries() const { return m_entries; }

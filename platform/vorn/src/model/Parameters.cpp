@@ -22,14 +22,21 @@ std::wstring NumberText(double value)
     return std::wstring(buffer, result.ptr);
 }
 
-std::wstring ValueText(const ParameterValue& value)
+HeldValue Hold(const ParameterValue& value)
+{
+    if (const double* number = std::get_if<double>(&value))
+        return *number;
+    return std::make_shared<const std::wstring>(std::get<std::wstring>(value));
+}
+
+std::wstring ValueText(const HeldValue& value)
 {
     if (const double* number = std::get_if<double>(&value))
         return NumberText(*number);
-    return L"\"" + std::get<std::wstring>(value) + L"\"";
+    return L"\"" + *std::get<std::shared_ptr<const std::wstring>>(value) + L"\"";
 }
 
-ParameterImpl::ParameterImpl(int definitionId, UniIdentity uid, ParameterValue value, bool valid)
+ParameterImpl::ParameterImpl(int definitionId, UniIdentity uid, HeldValue value, bool valid)
     : m_id(definitionId), m_uid(std::move(uid)), m_value(std::move(value)), m_valid(valid)
 {
 }
@@ -40,7 +47,14 @@ std::wstring ParameterImpl::GetValueAsString() const
 {
     if (const double* number = std::get_if<double>(&m_value))
         return NumberText(*number);
-    return std::get<std::wstring>(m_value);
+    return *std::get<std::shared_ptr<const std::wstring>>(m_value);
+}
+
+ParameterValue ParameterImpl::Value() const
+{
+    if (const double* number = std::get_if<double>(&m_value))
+        return *number;
+    return *std::get<std::shared_ptr<const std::wstring>>(m_value);
 }
 
 double ParameterImpl::GetValueAsDouble() const
@@ -57,12 +71,12 @@ void ParameterImpl::SetValueAsDouble(double value) { Set(value); }
 void ParameterImpl::Set(ParameterValue value)
 {
     if (Owner)
-        Owner->Write(*this, std::move(value), true);
+        Owner->Write(*this, Hold(value), true);
     else
-        Assign(std::move(value), true);
+        Assign(Hold(value), true);
 }
 
-void ParameterImpl::Assign(ParameterValue value, bool valid)
+void ParameterImpl::Assign(HeldValue value, bool valid)
 {
     m_value = std::move(value);
     m_valid = valid;
@@ -75,13 +89,13 @@ std::unique_ptr<ParameterImpl> ParameterImpl::Copy() const
 
 OwnerPtr<IParameter> ParameterImpl::Clone() const { return Copy(); }
 
-ParameterValue ValueOf(const IParameter& parameter)
+HeldValue ValueOf(const IParameter& parameter)
 {
     if (const auto* own = dynamic_cast<const ParameterImpl*>(&parameter))
-        return own->Value();
+        return own->Held();
     if (parameter.IsNumber())
         return parameter.GetValueAsDouble();
-    return parameter.GetValueAsString();
+    return std::make_shared<const std::wstring>(parameter.GetValueAsString());
 }
 
 ParameterSet::ParameterSet(DocumentImpl* document, ElementId owner, ChangeKind writeKind, std::wstring ownerText)
@@ -132,9 +146,9 @@ std::wstring ParameterSet::Label(const ParameterImpl& entry) const
     return entry.GetParameterDefinitionUid().GetName();
 }
 
-void ParameterSet::Write(ParameterImpl& entry, ParameterValue value, bool valid)
+void ParameterSet::Write(ParameterImpl& entry, HeldValue value, bool valid)
 {
-    ParameterValue old = entry.Value();
+    HeldValue old = entry.Held();
     const bool oldValid = entry.IsValid();
     const std::wstring text = ValueText(value);
     entry.Assign(std::move(value), valid);
@@ -171,7 +185,7 @@ bool ParameterSet::SetParameter(const IParameter* parameter, bool addIfMissing)
     m_entries.push_back(std::move(added));
     if (m_document)
         m_document->Change(m_writeKind, m_owner,
-                           L"parameter " + Label(*raw) + L" added to " + m_ownerText + L" = " + ValueText(raw->Value()),
+                           L"parameter " + Label(*raw) + L" added to " + m_ownerText + L" = " + ValueText(raw->Held()),
                            [this, raw]() {
                                for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
                                    if (it->get() == raw)
@@ -185,9 +199,10 @@ bool ParameterSet::SetParameter(const IParameter* parameter, bool addIfMissing)
 
 ParameterImpl* ParameterSet::Put(std::unique_ptr<ParameterImpl> parameter)
 {
-    if (ParameterImpl* entry = FindByUid(parameter->GetParameterDefinitionUid()))
+    // Ids and identities of one library match one to one.
+    if (ParameterImpl* entry = FindById(parameter->GetParameterDefinitionId()))
     {
-        entry->Assign(parameter->Value(), parameter->IsValid());
+        entry->Assign(parameter->Held(), parameter->IsValid());
         return entry;
     }
     parameter->Owner = this;
@@ -335,7 +350,7 @@ int ParameterLibraryImpl::EnsureUid(const UniIdentity& uid, bool text)
 
 std::unique_ptr<ParameterImpl> ResolveParameter(DocumentImpl& document, const sim::ParameterSpec& spec)
 {
-    const bool text = std::holds_alternative<std::wstring>(spec.Value);
+    const bool text = spec.Text() != nullptr;
     ParameterLibraryImpl& library = document.Library();
     int id = -1;
     if (!spec.Code.empty())
@@ -344,7 +359,9 @@ std::unique_ptr<ParameterImpl> ResolveParameter(DocumentImpl& document, const si
         id = library.EnsureUid(spec.Uid, text);
     if (id < 0)
         return nullptr;
-    return std::make_unique<ParameterImpl>(id, library.GetParameterDefinitionUidById(id), spec.Value, spec.Valid);
+    HeldValue value = spec.SharedText ? HeldValue(spec.SharedText) : Hold(spec.Value);
+    return std::make_unique<ParameterImpl>(id, library.GetParameterDefinitionUidById(id), std::move(value),
+                                           spec.Valid);
 }
 
 } // namespace model

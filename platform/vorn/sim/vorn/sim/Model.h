@@ -35,8 +35,15 @@ struct VORN_API ParameterSpec
     UniIdentity Uid;
     ParameterValue Value = 0.0;
     bool Valid = true;
+    // Set: the value is this text, which the element shares with whoever
+    // made the spec instead of holding a copy; Value is not read.
+    std::shared_ptr<const std::wstring> SharedText;
+
+    // The value as text when it is one, else null.
+    const std::wstring* Text() const;
 
     static ParameterSpec ByCode(std::wstring code, ParameterValue value, bool valid = true);
+    static ParameterSpec ByCode(std::wstring code, std::shared_ptr<const std::wstring> text);
     static ParameterSpec ByUid(UniIdentity uid, ParameterValue value, bool valid = true);
 };
 

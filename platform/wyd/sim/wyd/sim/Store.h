@@ -124,11 +124,14 @@ struct Project
     std::shared_ptr<const AxisGrid> Grid;      // null: no axis grid
 };
 
-using ParameterValue = std::variant<std::wstring, double>;
+// A text the store holds once, however many elements carry it (codes,
+// categories, floor keys); never null.
+using SharedText = std::shared_ptr<const std::wstring>;
+using ParameterValue = std::variant<SharedText, double>;
 
 struct Parameter
 {
-    std::wstring Code; // standard code, digits only
+    SharedText Code; // standard code, digits only
     ParameterValue Value;
 };
 
@@ -142,7 +145,7 @@ struct Element
     const ParameterValue* Find(const std::wstring& code) const
     {
         for (const Parameter& p : Parameters)
-            if (p.Code == code)
+            if (*p.Code == code)
                 return &p.Value;
         return nullptr;
     }
