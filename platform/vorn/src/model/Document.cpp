@@ -65,8 +65,7 @@ ElementBase::ElementBase(DocumentImpl& document, ElementId id, ElementKind kind,
     : m_document(document), m_id(id), m_kind(kind), m_category(spec.Category), m_name(spec.Name),
       m_typeId(spec.TypeId), m_hasParameters(spec.HasParameterSet), m_hasInformation(spec.HasBasicInformation),
       m_hasStatus(spec.HasStatus), m_visible(spec.Visible), m_external(spec.ExternalObject),
-      m_parameters(std::make_unique<ParameterSet>(&document, id, ChangeKind::ParameterWritten,
-                                                  L"element " + std::to_wstring(id.AsInt64()))),
+      m_parameters(std::make_unique<ParameterSet>(&document, id, ChangeKind::ParameterWritten, std::wstring())),
       m_information(*this), m_status(*this)
 {
 }

@@ -293,7 +293,7 @@ std::vector<TransactionRecord> Model::Transactions()
 {
     std::vector<TransactionRecord> records;
     for (const auto& record : ModelState::Get().Transactions)
-        records.push_back(*record);
+        records.push_back(record->Whole());
     return records;
 }
 

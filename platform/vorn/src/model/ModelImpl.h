@@ -81,7 +81,8 @@ class ParameterSet final : public IElementParameters
 {
 public:
     // A set with a null document lies outside any document (a family type not
-    // yet added to a family): its writes are no document changes.
+    // yet added to a family): its writes are no document changes. An empty
+    // owner text names the owner as the element of its id.
     ParameterSet(DocumentImpl* document, ElementId owner, ChangeKind writeKind, std::wstring ownerText);
 
     OwnerPtr<IParameter> GetParameterById(int definitionId) const override;
@@ -100,6 +101,7 @@ public:
 
 private:
     std::wstring Label(const ParameterImpl& entry) const;
+    std::wstring OwnerText() const;
 
     DocumentImpl* m_document;
     ElementId m_owner;
@@ -366,10 +368,28 @@ private:
     int64_t m_nextId = 1;
 };
 
+// A transaction as the model keeps its record: each change's document is the
+// transaction's, and its text is kept in UTF-8, since a large import makes
+// a few changes per element.
+struct KeptChange
+{
+    ChangeKind Kind;
+    ElementId Element;
+    std::string What;
+};
+
+struct KeptTransaction
+{
+    sim::TransactionRecord Record; // without its changes
+    std::vector<KeptChange> Changes;
+
+    sim::TransactionRecord Whole() const;
+};
+
 class TransactionImpl final : public IUserTransaction
 {
 public:
-    TransactionImpl(DocumentImpl& document, std::wstring name, std::shared_ptr<sim::TransactionRecord> record);
+    TransactionImpl(DocumentImpl& document, std::wstring name, std::shared_ptr<KeptTransaction> record);
     ~TransactionImpl() override;
 
     std::wstring GetName() const override { return m_name; }
@@ -382,7 +402,7 @@ public:
 private:
     DocumentImpl* m_document;
     std::wstring m_name;
-    std::shared_ptr<sim::TransactionRecord> m_record;
+    std::shared_ptr<KeptTransaction> m_record;
     std::vector<std::function<void()>> m_undo;
     bool m_open = true;
 };
@@ -391,7 +411,7 @@ struct ModelState
 {
     std::vector<std::unique_ptr<DocumentImpl>> Documents;
     DocumentImpl* Current = nullptr;
-    std::vector<std::shared_ptr<sim::TransactionRecord>> Transactions;
+    std::vector<std::shared_ptr<KeptTransaction>> Transactions;
     std::vector<sim::ChangeRecord> Untransacted;
     std::vector<sim::FamilyLoadRecord> Loads;
     bool RefuseTransactions = false;

@@ -135,6 +135,11 @@ OwnerPtr<IParameter> ParameterSet::GetParameterByUid(const UniIdentity& definiti
     return entry ? entry->Clone() : OwnerPtr<IParameter>();
 }
 
+std::wstring ParameterSet::OwnerText() const
+{
+    return m_ownerText.empty() ? L"element " + std::to_wstring(m_owner.AsInt64()) : m_ownerText;
+}
+
 std::wstring ParameterSet::Label(const ParameterImpl& entry) const
 {
     if (m_document)
@@ -154,7 +159,7 @@ void ParameterSet::Write(ParameterImpl& entry, HeldValue value, bool valid)
     entry.Assign(std::move(value), valid);
     if (!m_document)
         return;
-    m_document->Change(m_writeKind, m_owner, L"parameter " + Label(entry) + L" of " + m_ownerText + L" = " + text,
+    m_document->Change(m_writeKind, m_owner, L"parameter " + Label(entry) + L" of " + OwnerText() + L" = " + text,
                        [target = &entry, old = std::move(old), oldValid]() { target->Assign(old, oldValid); });
 }
 
@@ -185,7 +190,7 @@ bool ParameterSet::SetParameter(const IParameter* parameter, bool addIfMissing)
     m_entries.push_back(std::move(added));
     if (m_document)
         m_document->Change(m_writeKind, m_owner,
-                           L"parameter " + Label(*raw) + L" added to " + m_ownerText + L" = " + ValueText(raw->Held()),
+                           L"parameter " + Label(*raw) + L" added to " + OwnerText() + L" = " + ValueText(raw->Held()),
                            [this, raw]() {
                                for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
                                    if (it->get() == raw)

@@ -1,12 +1,23 @@
 #include "../HostState.h"
 #include "ModelImpl.h"
+#include "vorn/StringUtil.h"
 
 namespace vorn {
 
 namespace model {
 
+sim::TransactionRecord KeptTransaction::Whole() const
+{
+    sim::TransactionRecord whole = Record;
+    whole.Changes.reserve(Changes.size());
+    for (const KeptChange& change : Changes)
+        whole.Changes.push_back(sim::ChangeRecord{Record.Document, Record.DocumentName, change.Kind, change.Element,
+                                                  StringUtil::ToWString(change.What)});
+    return whole;
+}
+
 TransactionImpl::TransactionImpl(DocumentImpl& document, std::wstring name,
-                                 std::shared_ptr<sim::TransactionRecord> record)
+                                 std::shared_ptr<KeptTransaction> record)
     : m_document(&document), m_name(std::move(name)), m_record(std::move(record))
 {
 }
@@ -25,7 +36,7 @@ TransactionImpl::~TransactionImpl()
     document.Undoing = false;
     m_undo.clear();
     document.OpenTransaction = nullptr;
-    m_record->State = sim::TransactionRecord::Outcome::Discarded;
+    m_record->Record.State = sim::TransactionRecord::Outcome::Discarded;
     Emit("transaction [" + sim::Utf8(m_name) + "] discarded (" + std::to_string(m_record->Changes.size()) +
          " changes undone)");
 }
@@ -36,7 +47,7 @@ bool TransactionImpl::Commit()
         return false;
     m_open = false;
     m_document->OpenTransaction = nullptr;
-    m_record->State = sim::TransactionRecord::Outcome::Committed;
+    m_record->Record.State = sim::TransactionRecord::Outcome::Committed;
     // Frees what deletions kept for a discard.
     m_undo.clear();
     Emit("transaction [" + sim::Utf8(m_name) + "] committed (" + std::to_string(m_record->Changes.size()) +
@@ -46,7 +57,7 @@ bool TransactionImpl::Commit()
 
 void TransactionImpl::Add(const sim::ChangeRecord& change, std::function<void()> undo)
 {
-    m_record->Changes.push_back(change);
+    m_record->Changes.push_back(KeptChange{change.Kind, change.Element, sim::Utf8(change.What)});
     m_undo.push_back(std::move(undo));
 }
 
@@ -55,7 +66,7 @@ void TransactionImpl::Abandon()
     m_open = false;
     m_document = nullptr;
     m_undo.clear();
-    m_record->State = sim::TransactionRecord::Outcome::Abandoned;
+    m_record->Record.State = sim::TransactionRecord::Outcome::Abandoned;
 }
 
 } // namespace model
@@ -64,12 +75,13 @@ OwnerPtr<IUserTransaction> IUserTransaction::Create(IDocument* document, const s
 {
     model::ModelState& state = model::ModelState::Get();
     model::DocumentImpl* live = state.Live(document);
-    auto record = std::make_shared<sim::TransactionRecord>();
+    auto kept = std::make_shared<model::KeptTransaction>();
+    sim::TransactionRecord* record = &kept->Record;
     record->Document = live;
     record->DocumentName = live ? live->GetName() : std::wstring();
     record->Name = name;
     record->RecordUndo = recordUndo;
-    state.Transactions.push_back(record);
+    state.Transactions.push_back(kept);
     if (!live || state.RefuseTransactions || live->OpenTransaction)
     {
         record->State = sim::TransactionRecord::Outcome::Refused;
@@ -77,7 +89,7 @@ OwnerPtr<IUserTransaction> IUserTransaction::Create(IDocument* document, const s
         return OwnerPtr<IUserTransaction>();
     }
     record->State = sim::TransactionRecord::Outcome::Open;
-    auto transaction = std::make_unique<model::TransactionImpl>(*live, name, record);
+    auto transaction = std::make_unique<model::TransactionImpl>(*live, name, kept);
     live->OpenTransaction = transaction.get();
     return transaction;
 }
