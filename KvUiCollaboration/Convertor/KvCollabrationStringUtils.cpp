@@ -1,9 +1,12 @@
 #include "Convertor/KvCollabrationStringUtils.h"
 
+#include <charconv>
 #include <cstdio>
+#include <cwctype>
+#include <limits>
+#include <string_view>
 #include <locale.h>
-#include <locale>
-#include <sstream>
+#include <type_traits>
 
 #include "vorn/StringUtil.h"
 
@@ -11,15 +14,62 @@ namespace kv {
 
 namespace {
 
+// The characters a number may be written with, narrowed: the leading part
+// of the text after its leading spaces.
+std::string NumberPrefix(const std::wstring& text)
+{
+    std::wstring::size_type i = 0;
+    while (i < text.size() && std::iswspace(static_cast<wint_t>(text[i])))
+        ++i;
+    std::string out;
+    for (; i < text.size(); ++i)
+    {
+        const wchar_t c = text[i];
+        if (!((c >= L'0' && c <= L'9') || c == L'+' || c == L'-' || c == L'.' || c == L'e' || c == L'E'))
+            break;
+        out += static_cast<char>(c);
+    }
+    // from_chars takes no plus sign; a second sign makes no number.
+    if (!out.empty() && out[0] == '+')
+    {
+        out.erase(0, 1);
+        if (!out.empty() && (out[0] == '+' || out[0] == '-'))
+            out.clear();
+    }
+    return out;
+}
+
+// Read without streams, so without any locale: a failed read gives 0, an
+// out-of-range one the type's limit (or 0 for a number too small).
 template <typename T>
 T ReadNumber(const std::wstring& text)
 {
-    std::wistringstream stream(vorn::StringUtil::TrimSpace(text));
-    stream.imbue(std::locale::classic());
-    // A failed extraction stores 0, an out-of-range one the type's limit.
+    const std::string digits = NumberPrefix(text);
+    const char* begin = digits.data();
+    const char* end = begin + digits.size();
     T value{};
-    stream >> value;
-    return value;
+    const std::from_chars_result result = std::from_chars(begin, end, value);
+    if constexpr (std::is_floating_point_v<T>)
+        // An exponent without digits makes the whole text no number.
+        if (result.ptr != end && (*result.ptr == 'e' || *result.ptr == 'E') &&
+            std::string_view(begin, static_cast<std::size_t>(result.ptr - begin)).find_first_of("eE") ==
+                std::string_view::npos)
+            return T{};
+    if (result.ec == std::errc())
+        return value;
+    if (result.ec != std::errc::result_out_of_range)
+        return T{};
+    const bool negative = !digits.empty() && digits[0] == '-';
+    if constexpr (std::is_floating_point_v<T>)
+    {
+        const std::string::size_type exponent = digits.find_first_of("eE");
+        const bool tiny = exponent != std::string::npos ? digits.find('-', exponent) == exponent + 1
+                                                        : digits.find_first_not_of("-0.") == std::string::npos ||
+                                                              digits.find_first_of("123456789") > digits.find('.');
+        if (tiny)
+            return negative ? -T{} : T{};
+    }
+    return negative ? std::numeric_limits<T>::lowest() : std::numeric_limits<T>::max();
 }
 
 // Scans with the "C" locale for this thread only, so a decimal comma in the

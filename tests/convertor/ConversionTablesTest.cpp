@@ -1,3 +1,4 @@
+#include <limits>
 #include <gtest/gtest.h>
 
 #include "CollabFixture.h"
@@ -39,7 +40,11 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{L"abc", 0.0, 0}, NumberCase{L"", 0.0, 0}, NumberCase{L"   ", 0.0, 0},
                       NumberCase{L"  42", 42.0, 42}, NumberCase{L"-7", -7.0, -7}, NumberCase{L"4.9", 4.9, 4},
                       NumberCase{L"x1", 0.0, 0}, NumberCase{L"+200.5", 200.5, 200}, NumberCase{L"\t-0.25\n", -0.25, 0},
-                      NumberCase{L"9223372036854775807", 9223372036854775807.0, INT64_C(9223372036854775807)}));
+                      NumberCase{L"9223372036854775807", 9223372036854775807.0, INT64_C(9223372036854775807)},
+                      NumberCase{L"700000", 700000.0, 700000}, NumberCase{L"+-5", 0.0, 0}, NumberCase{L"inf", 0.0, 0},
+                      NumberCase{L"0x1A", 0.0, 0}, NumberCase{L"1e", 0.0, 1}, NumberCase{L"1e5e", 1e5, 1},
+                      NumberCase{L"1e-400", 0.0, 1}, NumberCase{L".5", 0.5, 0}, NumberCase{L"1e400", std::numeric_limits<double>::max(), 1},
+                      NumberCase{L"-99999999999999999999", -1e20, std::numeric_limits<int64_t>::lowest()}));
 
 struct GradeCase
 {
