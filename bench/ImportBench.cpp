@@ -240,8 +240,9 @@ std::vector<Remade> ImportAndClear(benchmark::State& state, std::size_t elements
 
     std::vector<Remade> records = RecordsOf(document);
     auto clear = vorn::IUserTransaction::Create(document, L"清除", true);
-    for (const Remade& r : records)
-        vorn::sim::Model::DeleteElement(document, r.Element);
+    // Newest first: each is then the document's last element.
+    for (auto r = records.rbegin(); r != records.rend(); ++r)
+        vorn::sim::Model::DeleteElement(document, r->Element);
     clear->Commit();
     vorn::sim::Model::ClearRecords();
     kv::sim::Structures::Reset();

@@ -1,5 +1,6 @@
 #include "vorn/StringUtil.h"
 
+#include <charconv>
 #include <cwctype>
 
 #include <QString>
@@ -22,9 +23,12 @@ std::wstring StringUtil::ToWString(double value, int digits)
         digits = 1;
     if (digits > 20)
         digits = 20;
-    // QString::number ignores the process locale, so a decimal comma never
-    // creeps in.
-    return QString::number(value, 'g', digits).toStdWString();
+    // printf's %g, but std::to_chars ignores the process locale, so a
+    // decimal comma never creeps in.
+    char text[64];
+    const std::to_chars_result result =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::general, digits);
+    return std::wstring(text, result.ptr);
 }
 
 std::wstring StringUtil::TrimSpace(const std::wstring& text)

@@ -152,9 +152,10 @@ public:
 private:
     DocumentImpl& m_document;
     int m_nextId;
-    std::map<int, std::unique_ptr<IParameterDefinition>> m_byId;
-    std::map<UniIdentity, int> m_idByUid;
-    std::map<std::wstring, int> m_idByCode;
+    // Looked up several times per element an import reads or writes.
+    std::unordered_map<int, std::unique_ptr<IParameterDefinition>> m_byId;
+    std::unordered_map<std::wstring, int> m_idByUid; // by the identity's text
+    std::unordered_map<std::wstring, int> m_idByCode;
 };
 
 class ElementBase : public IElement

@@ -267,7 +267,7 @@ ParameterLibraryImpl::ParameterLibraryImpl(DocumentImpl& document, int firstId)
     for (const IParameterDefinition* const* d = BuiltIns(); *d; ++d)
     {
         const int id = m_nextId++;
-        m_idByUid[(*d)->GetUid()] = id;
+        m_idByUid[(*d)->GetUid().GetName()] = id;
         m_byId[id] = CopyDefinition(**d);
     }
 }
@@ -280,7 +280,7 @@ int ParameterLibraryImpl::GetParameterDefinitionIdByCode(const std::wstring& sta
 
 int ParameterLibraryImpl::GetParameterDefinitionIdByUid(const UniIdentity& uid) const
 {
-    const auto it = m_idByUid.find(uid);
+    const auto it = m_idByUid.find(uid.GetName());
     return it == m_idByUid.end() ? -1 : it->second;
 }
 
@@ -309,10 +309,10 @@ bool ParameterLibraryImpl::AddParameterDefinition(OwnerPtr<IParameterDefinition>
         return false;
     const UniIdentity uid = definition->GetUid();
     const std::wstring code = definition->GetStandardCode();
-    if (!uid.IsValid() || m_idByUid.count(uid) || (!code.empty() && m_idByCode.count(code)))
+    if (!uid.IsValid() || m_idByUid.count(uid.GetName()) || (!code.empty() && m_idByCode.count(code)))
         return false;
     const int id = m_nextId++;
-    m_idByUid[uid] = id;
+    m_idByUid[uid.GetName()] = id;
     if (!code.empty())
         m_idByCode[code] = id;
     m_byId[id] = std::move(definition);
@@ -320,7 +320,7 @@ bool ParameterLibraryImpl::AddParameterDefinition(OwnerPtr<IParameterDefinition>
                       L"parameter definition " + (code.empty() ? uid.GetName() : code) + L" added",
                       [this, id, uid, code]() {
                           m_byId.erase(id);
-                          m_idByUid.erase(uid);
+                          m_idByUid.erase(uid.GetName());
                           if (!code.empty())
                               m_idByCode.erase(code);
                       });

@@ -1,10 +1,51 @@
 #include "../HostState.h"
 #include "ModelImpl.h"
+#include <cstdint>
+
 #include "vorn/StringUtil.h"
 
 namespace vorn {
 
 namespace model {
+
+namespace {
+
+// Change texts are made here, a few per element: UTF-8 without a detour
+// through QString. A code point that is none becomes U+FFFD.
+std::string Utf8Of(const std::wstring& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const wchar_t c : text)
+    {
+        auto u = static_cast<uint32_t>(c);
+        if (u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF))
+            u = 0xFFFD;
+        if (u < 0x80)
+            out += static_cast<char>(u);
+        else if (u < 0x800)
+        {
+            out += static_cast<char>(0xC0 | (u >> 6));
+            out += static_cast<char>(0x80 | (u & 0x3F));
+        }
+        else if (u < 0x10000)
+        {
+            out += static_cast<char>(0xE0 | (u >> 12));
+            out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (u & 0x3F));
+        }
+        else
+        {
+            out += static_cast<char>(0xF0 | (u >> 18));
+            out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (u & 0x3F));
+        }
+    }
+    return out;
+}
+
+} // namespace
 
 sim::TransactionRecord KeptTransaction::Whole() const
 {
@@ -57,7 +98,7 @@ bool TransactionImpl::Commit()
 
 void TransactionImpl::Add(const sim::ChangeRecord& change, std::function<void()> undo)
 {
-    m_record->Changes.push_back(KeptChange{change.Kind, change.Element, sim::Utf8(change.What)});
+    m_record->Changes.push_back(KeptChange{change.Kind, change.Element, Utf8Of(change.What)});
     m_undo.push_back(std::move(undo));
 }
 
