@@ -224,11 +224,15 @@ ElementBase* DocumentImpl::Insert(std::unique_ptr<ElementBase> element, ChangeKi
     const ElementId id = raw->GetElementId();
     Index(raw);
     m_elements.push_back(std::move(element));
-    Change(kind, id, what, [this, id, alsoUndo = std::move(alsoUndo)]() {
-        if (alsoUndo)
+    // Most creations have nothing else to undo: a closure that small needs
+    // no allocation of its own.
+    if (!alsoUndo)
+        Change(kind, id, what, [this, id]() { Detach(id, nullptr); });
+    else
+        Change(kind, id, what, [this, id, alsoUndo = std::move(alsoUndo)]() {
             alsoUndo();
-        Detach(id, nullptr);
-    });
+            Detach(id, nullptr);
+        });
     return raw;
 }
 
