@@ -668,3 +668,135 @@ TEST(PolygonValidityLargeTest, ManyPointOutlinesAreCheckedThroughout)
 }
 
 } // namespace
+
+namespace {
+
+// The rules of a valid polygon checked pair by pair, in integers: the
+// reference the polygon's sweep must agree with.
+using Point = std::pair<long long, long long>;
+using Loop = std::vector<Point>;
+
+long long Cross(const Point& a, const Point& b, const Point& c)
+{
+    return (b.first - a.first) * (c.second - a.second) - (b.second - a.second) * (c.first - a.first);
+}
+
+int Sign(long long v) { return (v > 0) - (v < 0); }
+
+bool OnSegment(const Point& a, const Point& b, const Point& p)
+{
+    return Cross(a, b, p) == 0 && std::min(a.first, b.first) <= p.first && p.first <= std::max(a.first, b.first) &&
+           std::min(a.second, b.second) <= p.second && p.second <= std::max(a.second, b.second);
+}
+
+bool Meet(const Point& a, const Point& b, const Point& c, const Point& d)
+{
+    const int o1 = Sign(Cross(a, b, c)), o2 = Sign(Cross(a, b, d)), o3 = Sign(Cross(c, d, a)), o4 = Sign(Cross(c, d, b));
+    return (o1 * o2 < 0 && o3 * o4 < 0) || OnSegment(a, b, c) || OnSegment(a, b, d) || OnSegment(c, d, a) ||
+           OnSegment(c, d, b);
+}
+
+bool Inside(const Loop& loop, const Point& p)
+{
+    bool inside = false;
+    for (std::size_t i = 0, j = loop.size() - 1; i < loop.size(); j = i++)
+        if ((loop[i].second > p.second) != (loop[j].second > p.second))
+        {
+            const long long side = Cross(loop[j], loop[i], p);
+            if ((loop[i].second > loop[j].second) == (side > 0))
+                inside = !inside;
+        }
+    return inside;
+}
+
+bool ReferenceValid(const std::vector<Loop>& loops)
+{
+    struct E
+    {
+        std::size_t loop, index;
+        Point a, b;
+    };
+    std::vector<E> edges;
+    for (std::size_t l = 0; l < loops.size(); ++l)
+    {
+        const Loop& loop = loops[l];
+        if (loop.size() < 3)
+            return false;
+        long long area = 0;
+        for (std::size_t i = 0; i < loop.size(); ++i)
+        {
+            const Point& a = loop[i];
+            const Point& b = loop[(i + 1) % loop.size()];
+            if (a == b)
+                return false;
+            area += a.first * b.second - b.first * a.second;
+            edges.push_back(E{l, i, a, b});
+        }
+        if (area == 0)
+            return false;
+    }
+    for (std::size_t i = 0; i < edges.size(); ++i)
+        for (std::size_t j = i + 1; j < edges.size(); ++j)
+        {
+            const E& e = edges[i];
+            const E& f = edges[j];
+            const std::size_t n = loops[e.loop].size();
+            const bool next = e.loop == f.loop && (e.index + 1) % n == f.index;
+            const bool previous = e.loop == f.loop && (f.index + 1) % n == e.index;
+            if (next || previous)
+            {
+                // Consecutive: only a spike back along the first is a fault.
+                const E& first = next ? e : f;
+                const E& second = next ? f : e;
+                if (Cross(first.a, first.b, second.b) == 0 && OnSegment(first.a, first.b, second.b))
+                    return false;
+                if (Cross(first.a, first.b, second.b) == 0 && OnSegment(second.a, second.b, first.a))
+                    return false;
+                continue;
+            }
+            if (Meet(e.a, e.b, f.a, f.b))
+                return false;
+        }
+    for (std::size_t l = 1; l < loops.size(); ++l)
+    {
+        if (!Inside(loops[0], loops[l].front()))
+            return false;
+        for (std::size_t other = 1; other < loops.size(); ++other)
+            if (other != l && Inside(loops[other], loops[l].front()))
+                return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(PolygonValidityReferenceTest, SweepAgreesWithCheckingEveryPairOnCrowdedOutlines)
+{
+    // Corners on a small grid: crossings, touching, collinear runs and
+    // spikes come up all the time.
+    std::mt19937 random(20261227);
+    std::uniform_int_distribution<int> coordinate(0, 4);
+    std::uniform_int_distribution<int> corners(3, 9);
+    int valid = 0;
+    for (int n = 0; n < 20000; ++n)
+    {
+        std::vector<Loop> loops(n % 3 == 0 ? 2 : 1);
+        for (Loop& loop : loops)
+            for (int k = corners(random); k > 0; --k)
+                loop.emplace_back(coordinate(random) * (loops.size() == 2 && &loop != &loops[0] ? 1 : 3),
+                                  coordinate(random) * (loops.size() == 2 && &loop != &loops[0] ? 1 : 3));
+        std::vector<std::vector<Vector2d>> points;
+        for (const Loop& loop : loops)
+        {
+            points.emplace_back();
+            for (const Point& p : loop)
+                points.back().emplace_back(static_cast<double>(p.first), static_cast<double>(p.second));
+        }
+        auto polygon = vorn::IPolygon::Create(points);
+        ASSERT_TRUE(polygon);
+        const bool expected = ReferenceValid(loops);
+        valid += expected ? 1 : 0;
+        ASSERT_EQ(polygon->IsValid(), expected) << "case " << n;
+    }
+    EXPECT_GT(valid, 500) << "the cases must hold valid outlines too";
+}

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
+#include <set>
 
 #include "ExactPredicates.h"
 
@@ -13,13 +15,14 @@ struct Edge
 {
     Vector2d a;
     Vector2d b;
-    double minX;
-    double maxX;
-    double minY;
-    double maxY;
     std::size_t loop;
     std::size_t index; // from point index to index + 1 (wrapping)
+    // The ends in sweep order: x first, then y.
+    Vector2d left;
+    Vector2d right;
 };
+
+bool SweepsBefore(const Vector2d& p, const Vector2d& q) { return p.X() < q.X() || (p.X() == q.X() && p.Y() < q.Y()); }
 
 // p is known to be on the line through a and b.
 bool WithinSegment(const Vector2d& a, const Vector2d& b, const Vector2d& p)
@@ -100,6 +103,95 @@ bool LoopIsWellFormed(const std::vector<Vector2d>& loop)
     return LoopAreaSign(loop) != 0;
 }
 
+// Whether any two edges meet where they may not, by a sweep over the plane
+// in x, then y (Shamos and Hoey): edges in the order they cross the sweep
+// line, each checked against its neighbours as it comes and goes. All
+// decisions use the exact predicates, so the answer is that of checking
+// every pair, in O(E log E).
+bool NoEdgesMeet(const std::vector<Edge>& edges, const std::vector<std::vector<Vector2d>>& loops)
+{
+    // Two corners at one place always make edges meet that may not; after
+    // this, the edges that end or start at an event point are one corner's.
+    std::vector<Vector2d> corners;
+    for (const Edge& e : edges)
+        corners.push_back(e.a);
+    std::sort(corners.begin(), corners.end(), SweepsBefore);
+    for (std::size_t i = 1; i < corners.size(); ++i)
+        if (corners[i] == corners[i - 1])
+            return false;
+
+    struct Event
+    {
+        Vector2d at;
+        bool starts;
+        std::size_t edge;
+    };
+    std::vector<Event> events;
+    events.reserve(2 * edges.size());
+    for (std::size_t i = 0; i < edges.size(); ++i)
+    {
+        events.push_back(Event{edges[i].left, true, i});
+        events.push_back(Event{edges[i].right, false, i});
+    }
+    // At one point, edges leave before others come: those are the two edges
+    // of that corner, which may meet there.
+    std::sort(events.begin(), events.end(), [](const Event& x, const Event& y) {
+        if (SweepsBefore(x.at, y.at))
+            return true;
+        if (SweepsBefore(y.at, x.at))
+            return false;
+        return !x.starts && y.starts;
+    });
+
+    // Compares the edge being placed with one on the line: whether it lies
+    // below it just after its left end. An edge on the line ends after that
+    // point, so when the point is on its line it is on the edge itself, and
+    // the right ends decide (a tie is an overlap, which a neighbour check
+    // then finds).
+    std::size_t placing = edges.size();
+    const auto below = [&](std::size_t s, std::size_t e) {
+        const Edge& x = edges[s];
+        const Edge& y = edges[e];
+        int side = Orientation(y.left, y.right, x.left);
+        if (side == 0)
+            side = Orientation(y.left, y.right, x.right);
+        if (side == 0)
+            return s < e;
+        return side < 0;
+    };
+    const auto order = [&](std::size_t i, std::size_t j) {
+        if (i == j)
+            return false;
+        return i == placing ? below(i, j) : !below(j, i);
+    };
+    std::set<std::size_t, decltype(order)> line(order);
+    std::vector<std::set<std::size_t, decltype(order)>::iterator> where(edges.size(), line.end());
+    const auto conflict = [&](std::size_t i, std::size_t j) { return EdgesConflict(edges[i], edges[j], loops); };
+
+    for (const Event& event : events)
+    {
+        if (event.starts)
+        {
+            placing = event.edge;
+            const auto it = line.insert(event.edge).first;
+            placing = edges.size();
+            where[event.edge] = it;
+            if (it != line.begin() && conflict(*std::prev(it), event.edge))
+                return false;
+            if (std::next(it) != line.end() && conflict(*std::next(it), event.edge))
+                return false;
+        }
+        else
+        {
+            const auto it = where[event.edge];
+            if (it != line.begin() && std::next(it) != line.end() && conflict(*std::prev(it), *std::next(it)))
+                return false;
+            line.erase(it);
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool IsValidPolygon(const std::vector<std::vector<Vector2d>>& loops)
@@ -117,24 +209,13 @@ bool IsValidPolygon(const std::vector<std::vector<Vector2d>>& loops)
         {
             const Vector2d& a = loop[i];
             const Vector2d& b = loop[(i + 1) % loop.size()];
-            edges.push_back(Edge{a, b, std::min(a.X(), b.X()), std::max(a.X(), b.X()), std::min(a.Y(), b.Y()),
-                                 std::max(a.Y(), b.Y()), l, i});
+            const bool forward = SweepsBefore(a, b);
+            edges.push_back(Edge{a, b, l, i, forward ? a : b, forward ? b : a});
         }
     }
 
-    // Only edges whose x ranges overlap can meet: sweep them in order of
-    // their left end.
-    std::sort(edges.begin(), edges.end(), [](const Edge& x, const Edge& y) { return x.minX < y.minX; });
-    for (std::size_t i = 0; i < edges.size(); ++i)
-    {
-        for (std::size_t j = i + 1; j < edges.size() && edges[j].minX <= edges[i].maxX; ++j)
-        {
-            if (edges[j].maxY < edges[i].minY || edges[i].maxY < edges[j].minY)
-                continue;
-            if (EdgesConflict(edges[i], edges[j], loops))
-                return false;
-        }
-    }
+    if (!NoEdgesMeet(edges, loops))
+        return false;
 
     // No two loops meet, so one vertex tells where a whole inner loop lies:
     // inside the outer loop and outside every other inner loop.
