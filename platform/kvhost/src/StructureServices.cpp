@@ -454,6 +454,12 @@ std::vector<CreatedStructure> Structures::Created(const vorn::IDocument* documen
     std::vector<CreatedStructure> created;
     if (!document)
         return created;
+    // Counted first: a large import's copies are made once, not grown into.
+    std::size_t count = 0;
+    for (const auto& stored : state.Made)
+        if (stored->Document == document && IsPresent(state, *stored))
+            ++count;
+    created.reserve(count);
     for (const auto& stored : state.Made)
         if (stored->Document == document && IsPresent(state, *stored))
             created.push_back(stored->Copy);

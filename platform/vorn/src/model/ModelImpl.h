@@ -69,10 +69,11 @@ public:
 private:
     void Set(ParameterValue value);
 
+    // Packed: a dataset document holds one per element and code.
     int m_id;
+    bool m_valid;
     UniIdentity m_uid;
     HeldValue m_value;
-    bool m_valid;
 };
 
 HeldValue ValueOf(const IParameter& parameter);

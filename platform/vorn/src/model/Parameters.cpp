@@ -37,7 +37,7 @@ std::wstring ValueText(const HeldValue& value)
 }
 
 ParameterImpl::ParameterImpl(int definitionId, UniIdentity uid, HeldValue value, bool valid)
-    : m_id(definitionId), m_uid(std::move(uid)), m_value(std::move(value)), m_valid(valid)
+    : m_id(definitionId), m_valid(valid), m_uid(std::move(uid)), m_value(std::move(value))
 {
 }
 
