@@ -385,12 +385,15 @@ public:
             ReadProjects(*projects, top.At("projects"), *store);
         if (const Json* accounts = top.Get("accounts"))
             ReadAccounts(*accounts, top.At("accounts"), *store);
+        for (auto& [utf8, code] : m_codes)
+            store->Codes.push_back(std::move(code));
         return store;
     }
 
 private:
     std::map<std::string, std::string> m_datasetPlaces; // id -> where first given
     std::unordered_map<std::string, SharedText> m_texts; // by UTF-8
+    std::unordered_map<std::string, SharedText> m_codes; // by UTF-8
     std::set<std::wstring> m_projectIds;
 
     static std::vector<StatusEntry> DefaultStatuses()
@@ -461,6 +464,15 @@ private:
         return out;
     }
 
+    // A code as the store keeps it, for as long as the store lives.
+    const std::wstring* Code(const std::string& utf8)
+    {
+        SharedText& code = m_codes[utf8];
+        if (!code)
+            code = std::make_shared<const std::wstring>(Wide(utf8));
+        return code.get();
+    }
+
     // Short texts repeat across elements: each is held once.
     SharedText Shared(const std::string& utf8)
     {
@@ -486,7 +498,7 @@ private:
                 Fail(where, "parameter code must be 1 to 32 digits");
             const Json& value = member.value();
             Parameter parameter;
-            parameter.Code = Shared(code);
+            parameter.Code = Code(code);
             if (value.is_string())
                 parameter.Value = Shared(value.get_ref<const std::string&>());
             else if (value.is_number())

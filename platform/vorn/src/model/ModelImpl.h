@@ -107,7 +107,8 @@ private:
     DocumentImpl* m_document;
     ElementId m_owner;
     ChangeKind m_writeKind;
-    std::wstring m_ownerText;
+    // Null for an element's own set, which every element has.
+    std::unique_ptr<const std::wstring> m_ownerText;
     std::vector<std::unique_ptr<ParameterImpl>> m_entries;
 };
 

@@ -99,7 +99,8 @@ HeldValue ValueOf(const IParameter& parameter)
 }
 
 ParameterSet::ParameterSet(DocumentImpl* document, ElementId owner, ChangeKind writeKind, std::wstring ownerText)
-    : m_document(document), m_owner(owner), m_writeKind(writeKind), m_ownerText(std::move(ownerText))
+    : m_document(document), m_owner(owner), m_writeKind(writeKind),
+      m_ownerText(ownerText.empty() ? nullptr : std::make_unique<const std::wstring>(std::move(ownerText)))
 {
 }
 
@@ -137,7 +138,7 @@ OwnerPtr<IParameter> ParameterSet::GetParameterByUid(const UniIdentity& definiti
 
 std::wstring ParameterSet::OwnerText() const
 {
-    return m_ownerText.empty() ? L"element " + std::to_wstring(m_owner.AsInt64()) : m_ownerText;
+    return m_ownerText ? *m_ownerText : L"element " + std::to_wstring(m_owner.AsInt64());
 }
 
 std::wstring ParameterSet::Label(const ParameterImpl& entry) const

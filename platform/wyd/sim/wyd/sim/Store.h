@@ -131,7 +131,8 @@ using ParameterValue = std::variant<SharedText, double>;
 
 struct Parameter
 {
-    SharedText Code; // standard code, digits only
+    // Standard code, digits only: one of the store's Codes, never null.
+    const std::wstring* Code = nullptr;
     ParameterValue Value;
 };
 
@@ -172,6 +173,8 @@ struct Store
     std::vector<Account> Accounts;
     std::vector<Project> Projects;
     std::vector<Dataset> Datasets;
+    // The standard codes the parameters name, each once.
+    std::vector<SharedText> Codes;
 
     // Status of a dataset whose record has this status text; -1 when unknown.
     int32_t StatusOf(const std::wstring& text) const
