@@ -65,6 +65,20 @@ Result Kvhost(const QStringList& arguments, const QByteArray& input = {},
     return run;
 }
 
+// The sample project with its demo account hashed in few iterations: the
+// sample's own hash costs many seconds a login under the sanitizers, where
+// every allocation of the hash records its whole stack.
+nlohmann::ordered_json QuickSampleStore()
+{
+    QFile sample(QStringLiteral(KV_SAMPLES_DIR "/store.json"));
+    EXPECT_TRUE(sample.open(QIODevice::ReadOnly));
+    nlohmann::ordered_json store = nlohmann::ordered_json::parse(sample.readAll().toStdString());
+    for (auto& account : store["accounts"])
+        account["password"] =
+            nlohmann::ordered_json::parse(wyd::sim::Platform::MakePasswordEntry(L"demo123", 1000));
+    return store;
+}
+
 QString StoreJson(const std::wstring& password)
 {
     const std::string entry = wyd::sim::Platform::MakePasswordEntry(password, 1000);
@@ -83,6 +97,7 @@ protected:
         ASSERT_TRUE(s_dir->isValid());
         Write(QStringLiteral("store.json"), StoreJson(kPassword.toStdWString()));
         Write(QStringLiteral("broken.json"), QStringLiteral("{\"version\": 1, "));
+        Write(QStringLiteral("sample.json"), QString::fromStdString(QuickSampleStore().dump()));
     }
 
     static void TearDownTestSuite() { s_dir.reset(); }
@@ -522,19 +537,19 @@ INSTANTIATE_TEST_SUITE_P(
                               "1 of the host message box answers were not used"}),
     [](const ::testing::TestParamInfo<Failing>& info) { return std::string(info.param.Name); });
 
-// The sample project as a new user runs it: log in, open the work unit,
-// save and submit it. Runs with --trace; more arguments follow.
-Result OpenThenUpload(const QString& answers, const QStringList& more = {})
-{
-    return Kvhost(QStringList{QStringLiteral("run"), kOpen, QStringLiteral("kvCollabrationUploadCmd"),
-                              QStringLiteral("--store"), QStringLiteral(KV_SAMPLES_DIR "/store.json"),
-                              QStringLiteral("--answers"), answers, QStringLiteral("--trace")} +
-                  more);
-}
-
 class KvhostUploadTest : public KvhostTest
 {
 protected:
+    // The sample project as a new user runs it: log in, open the work unit,
+    // save and submit it. Runs with --trace; more arguments follow.
+    static Result OpenThenUpload(const QString& answers, const QStringList& more = {})
+    {
+        return Kvhost(QStringList{QStringLiteral("run"), kOpen, QStringLiteral("kvCollabrationUploadCmd"),
+                                  QStringLiteral("--store"), Path(QStringLiteral("sample.json")),
+                                  QStringLiteral("--answers"), answers, QStringLiteral("--trace")} +
+                      more);
+    }
+
     static QString SampleAnswers()
     {
         return Answers(QStringLiteral(R"([
@@ -592,9 +607,7 @@ TEST_F(KvhostUploadTest, WithoutAWaitTheAddinUnloadsRightAfterTheUpload)
 // the floor key no level.
 TEST(KvhostNumbersTest, WholeNumbersInTheStoreNameTheirHostAndFloor)
 {
-    QFile sample(QStringLiteral(KV_SAMPLES_DIR "/store.json"));
-    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
-    nlohmann::ordered_json store = nlohmann::ordered_json::parse(sample.readAll().toStdString());
+    nlohmann::ordered_json store = QuickSampleStore();
     nlohmann::ordered_json& floors = store["projects"][0]["spaces"][0]["children"][0]["children"][0]["children"];
     ASSERT_EQ(floors[0]["id"], "F1");
     floors[0]["id"] = "100000";
