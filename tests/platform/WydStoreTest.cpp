@@ -525,6 +525,60 @@ TEST_F(WydStoreTest, FaultsInTheTextAreRefusedAtTheirPlace)
     }
 }
 
+// Elements are read while the text is parsed; a fault in one must still be
+// named only after every fault that comes before it in reading order.
+TEST_F(WydStoreTest, AnElementFaultIsNamedInReadingOrder)
+{
+    struct Case
+    {
+        const char* Name;
+        std::string Text;
+        std::string Expected; // what the error starts with after "t.json: "
+    };
+    const std::string badElement = R"({"id": "d", "elements": [{"id": 1}, {"id": "x"}, {"id": 1}]})";
+    const Case cases[] = {
+        {"syntax fault after it", "{\"datasets\": [" + badElement + "], \"projects\": [,]}", "line 1, column "},
+        {"key given twice after it", "{\"datasets\": [" + badElement + "], \"version\": 1, \"version\": 1}",
+         "/version: field given twice"},
+        {"NUL byte after it", "{\"datasets\": [" + badElement + "]}" + std::string(1, '\0'), "line 1, column "},
+        {"unknown top-level field after it", "{\"datasets\": [" + badElement + "], \"zz\": 1}", "/zz: unknown field"},
+        {"wrong version after it", "{\"datasets\": [" + badElement + "], \"version\": 2}",
+         "/version: unsupported version"},
+        {"statuses after it", "{\"datasets\": [" + badElement + "], \"statuses\": 5}", "/statuses: expected a list"},
+        {"fault of its dataset after it", R"({"datasets": [{"elements": [{"id": "x"}], "id": 5}]})",
+         "/datasets/0/id: expected an id"},
+        {"earlier dataset given twice",
+         "{\"datasets\": [{\"id\": \"d\"}, {\"id\": \"d\", \"elements\": [{\"id\": \"x\"}]}]}",
+         "/datasets/1/id: dataset \"d\" given twice"},
+        {"the first of its faults", "{\"datasets\": [" + badElement + "]}", "/datasets/0/elements/1/id: expected a whole number"},
+        {"a fault of a later dataset", "{\"datasets\": [{\"id\": \"e\", \"elements\": [{\"id\": 1}, {\"id\": 1}]}, " +
+                                           badElement + "]}",
+         "/datasets/0/elements/1/id: element id 1 given twice (first at /datasets/0/elements/0)"},
+        {"elements not a list", R"({"datasets": [{"id": "d", "elements": {"id": 1}}]})",
+         "/datasets/0/elements: expected a list"},
+        {"elements outside /datasets", R"({"_d": {"datasets": [{"id": "d", "elements": [5]}]}, "datasets": 5})",
+         "/datasets: expected a list"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(Platform::LoadStoreText(c.Text, "t.json", error)) << c.Name;
+        EXPECT_EQ(error.rfind("t.json: " + c.Expected, 0), 0u) << c.Name << ": " << error;
+    }
+
+    // Elements taken while parsing land in their own dataset, in file order.
+    const auto store = Load(R"({"datasets": [{"id": "a", "elements": [{"id": 2}, {"id": 1}]}, {"id": "b"},
+                                             {"elements": [{"id": 2, "parameters": {"7": "t"}}], "id": "c"}]})");
+    ASSERT_TRUE(store);
+    ASSERT_EQ(store->Datasets.size(), 3u);
+    ASSERT_EQ(store->Datasets[0].Elements.size(), 2u);
+    EXPECT_EQ(store->Datasets[0].Elements[0].Id, 2);
+    EXPECT_EQ(store->Datasets[0].Elements[1].Id, 1);
+    EXPECT_TRUE(store->Datasets[1].Elements.empty());
+    ASSERT_EQ(store->Datasets[2].Elements.size(), 1u);
+    ASSERT_EQ(store->Datasets[2].Elements[0].Parameters.size(), 1u);
+    EXPECT_EQ(*store->Datasets[2].Elements[0].Parameters[0].Code, L"7");
+}
+
 TEST_F(WydStoreTest, ALoadFromAFileNamesTheFile)
 {
     const QString dir = kvtest::TestHome() + "/stores";

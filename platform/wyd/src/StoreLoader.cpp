@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <map>
@@ -59,7 +61,9 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 // ---------------------------------------------------------------------------
 // Text to DOM, with what nlohmann does not check on its own: keys given twice,
-// nesting depth, number of values and length of texts.
+// nesting depth, number of values and length of texts. Each element of a
+// dataset (/datasets/N/elements/K) is handed over as soon as it is read and
+// then dropped, so the DOM never holds more than one of them.
 
 struct SyntaxError
 {
@@ -67,26 +71,29 @@ struct SyntaxError
     std::string What;
 };
 
+// Dataset index, element index, the element.
+using ElementTaker = std::function<void(std::size_t, std::size_t, const Json&)>;
+
 class DomBuilder : public nlohmann::json_sax<Json>
 {
 public:
-    explicit DomBuilder(Json& root) : m_root(root) {}
+    DomBuilder(Json& root, ElementTaker takeElement) : m_root(root), m_takeElement(std::move(takeElement)) {}
 
     std::optional<LoadError> Error;
     std::optional<SyntaxError> Syntax;
 
-    bool null() override { return Add(Json(nullptr)) != nullptr; }
-    bool boolean(bool value) override { return Add(Json(value)) != nullptr; }
-    bool number_integer(number_integer_t value) override { return Add(Json(value)) != nullptr; }
-    bool number_unsigned(number_unsigned_t value) override { return Add(Json(value)) != nullptr; }
-    bool number_float(number_float_t value, const string_t&) override { return Add(Json(value)) != nullptr; }
+    bool null() override { return Scalar(Json(nullptr)); }
+    bool boolean(bool value) override { return Scalar(Json(value)); }
+    bool number_integer(number_integer_t value) override { return Scalar(Json(value)); }
+    bool number_unsigned(number_unsigned_t value) override { return Scalar(Json(value)); }
+    bool number_float(number_float_t value, const string_t&) override { return Scalar(Json(value)); }
     bool binary(binary_t&) override { return Stop(PathOfNext(), "binary values are not JSON"); }
 
     bool string(string_t& value) override
     {
         if (value.size() > kMaxStoreTextBytes)
             return Stop(PathOfNext(), "text longer than " + std::to_string(kMaxStoreTextBytes) + " bytes");
-        return Add(Json(std::move(value))) != nullptr;
+        return Scalar(Json(std::move(value)));
     }
 
     bool start_object(std::size_t) override { return Open(Json::object()); }
@@ -121,12 +128,18 @@ public:
     }
 
 private:
+    // Where an open container stands among the dataset elements.
+    enum class Role { Other, Datasets, Dataset, Elements };
+
     struct Frame
     {
         Json* Node = nullptr;
         std::string Path;
         std::string PendingKey;
         std::unordered_set<std::string> Keys;
+        std::size_t Count = 0; // values a list has been given, taken ones too
+        Role Kind = Role::Other;
+        std::size_t Dataset = 0; // Dataset and Elements: index in /datasets
     };
 
     std::string PathOfNext() const
@@ -136,7 +149,7 @@ private:
         const Frame& top = m_frames.back();
         if (top.Node->is_object())
             return Child(top.Path, top.PendingKey);
-        return Child(top.Path, top.Node->size());
+        return Child(top.Path, top.Count);
     }
 
     bool Stop(std::string where, std::string what)
@@ -161,28 +174,62 @@ private:
         if (top.Node->is_object())
             return &((*top.Node)[top.PendingKey] = std::move(value));
         top.Node->push_back(std::move(value));
+        ++top.Count;
         return &top.Node->back();
+    }
+
+    bool Scalar(Json&& value)
+    {
+        if (!Add(std::move(value)))
+            return false;
+        TakeElement();
+        return true;
     }
 
     bool Open(Json&& container)
     {
         if (m_frames.size() >= kMaxStoreDepth)
             return Stop(PathOfNext(), "nested deeper than " + std::to_string(kMaxStoreDepth) + " levels");
-        std::string path = PathOfNext();
-        Json* node = Add(std::move(container));
-        if (!node)
+        Frame frame;
+        frame.Path = PathOfNext();
+        if (!m_frames.empty()) {
+            const Frame& top = m_frames.back();
+            if (m_frames.size() == 1 && top.Node->is_object() && top.PendingKey == "datasets" && container.is_array()) {
+                frame.Kind = Role::Datasets;
+            } else if (top.Kind == Role::Datasets && container.is_object()) {
+                frame.Kind = Role::Dataset;
+                frame.Dataset = top.Count;
+            } else if (top.Kind == Role::Dataset && top.PendingKey == "elements" && container.is_array()) {
+                frame.Kind = Role::Elements;
+                frame.Dataset = top.Dataset;
+            }
+        }
+        frame.Node = Add(std::move(container));
+        if (!frame.Node)
             return false;
-        m_frames.push_back(Frame{node, std::move(path), std::string(), {}});
+        m_frames.push_back(std::move(frame));
         return true;
     }
 
     bool Close()
     {
         m_frames.pop_back();
+        TakeElement();
         return true;
     }
 
+    // A value just completed inside a dataset's elements is one element.
+    void TakeElement()
+    {
+        if (m_frames.empty() || m_frames.back().Kind != Role::Elements)
+            return;
+        Frame& elements = m_frames.back();
+        m_takeElement(elements.Dataset, elements.Count - 1, elements.Node->back());
+        elements.Node->get_ref<Json::array_t&>().pop_back();
+    }
+
     Json& m_root;
+    ElementTaker m_takeElement;
     std::vector<Frame> m_frames;
     std::size_t m_values = 0;
 };
@@ -390,11 +437,35 @@ public:
         return store;
     }
 
+    // Takes the elements as the parser reads them; the first fault of a
+    // dataset's elements is raised when the dataset is read, so faults come
+    // in the same order as from a walk of the whole document.
+    void TakeElement(std::size_t dataset, std::size_t index, const Json& j)
+    {
+        ReadElements& read = m_elements[dataset];
+        if (read.Fault)
+            return;
+        try {
+            const std::string path = Child(Child(Child("", "datasets"), dataset), "elements");
+            read.Elements.push_back(ReadElement(j, path, index, read.Seen));
+        } catch (...) {
+            read.Fault = std::current_exception();
+        }
+    }
+
 private:
     std::map<std::string, std::string> m_datasetPlaces; // id -> where first given
     std::unordered_map<std::string, SharedText> m_texts; // by UTF-8
     std::unordered_map<std::string, SharedText> m_codes; // by UTF-8
     std::set<std::wstring> m_projectIds;
+
+    struct ReadElements
+    {
+        std::vector<Element> Elements;
+        std::unordered_map<int64_t, std::size_t> Seen; // id -> index first given at
+        std::exception_ptr Fault;
+    };
+    std::map<std::size_t, ReadElements> m_elements; // by index in /datasets
 
     static std::vector<StatusEntry> DefaultStatuses()
     {
@@ -438,30 +509,38 @@ private:
                 Fail(f.At("id"), "dataset " + Quoted(dataset.Id) + " given twice (first at " + it->second + ")");
             dataset.Name = f.OptText("name");
             if (const Json* elements = f.Get("elements"))
-                dataset.Elements = Elements(*elements, f.At("elements"));
+                dataset.Elements = Elements(*elements, f.At("elements"), i);
             store.Datasets.push_back(std::move(dataset));
         }
     }
 
-    std::vector<Element> Elements(const Json& j, const std::string& path)
+    // The list itself holds no element any more: they were taken while parsing.
+    std::vector<Element> Elements(const Json& j, const std::string& path, std::size_t dataset)
     {
-        std::vector<Element> out;
-        std::map<int64_t, std::string> seen;
-        const Json& list = List(j, path);
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            const Fields f(list[i], Child(path, i), {"id", "type", "name", "parameters"});
-            Element element;
-            element.Id = Int64(f.Need("id"), f.At("id"));
-            if (const auto [it, fresh] = seen.emplace(element.Id, f.Path()); !fresh)
-                Fail(f.At("id"), "element id " + std::to_string(element.Id) + " given twice (first at " + it->second + ")");
-            if (const Json* type = f.Get("type"))
-                element.IsType = Bool(*type, f.At("type"));
-            element.Name = f.OptText("name");
-            if (const Json* parameters = f.Get("parameters"))
-                element.Parameters = Parameters(*parameters, f.At("parameters"));
-            out.push_back(std::move(element));
-        }
-        return out;
+        List(j, path);
+        const auto it = m_elements.find(dataset);
+        if (it == m_elements.end())
+            return {};
+        if (it->second.Fault)
+            std::rethrow_exception(it->second.Fault);
+        return std::move(it->second.Elements);
+    }
+
+    Element ReadElement(const Json& j, const std::string& path, std::size_t index,
+                        std::unordered_map<int64_t, std::size_t>& seen)
+    {
+        const Fields f(j, Child(path, index), {"id", "type", "name", "parameters"});
+        Element element;
+        element.Id = Int64(f.Need("id"), f.At("id"));
+        if (const auto [it, fresh] = seen.emplace(element.Id, index); !fresh)
+            Fail(f.At("id"), "element id " + std::to_string(element.Id) + " given twice (first at " +
+                                 Child(path, it->second) + ")");
+        if (const Json* type = f.Get("type"))
+            element.IsType = Bool(*type, f.At("type"));
+        element.Name = f.OptText("name");
+        if (const Json* parameters = f.Get("parameters"))
+            element.Parameters = Parameters(*parameters, f.At("parameters"));
+        return element;
     }
 
     // A code as the store keeps it, for as long as the store lives.
@@ -774,8 +853,11 @@ std::shared_ptr<const Store> ParseStore(std::string_view text, const std::string
         error = name + ": larger than " + std::to_string(kMaxStoreBytes) + " bytes";
         return nullptr;
     }
+    Builder builder;
     Json root;
-    DomBuilder dom(root);
+    DomBuilder dom(root, [&builder](std::size_t dataset, std::size_t index, const Json& element) {
+        builder.TakeElement(dataset, index, element);
+    });
     const bool parsed = Json::sax_parse(text.begin(), text.end(), &dom);
     if (!parsed || dom.Error || dom.Syntax) {
         if (dom.Error)
@@ -793,7 +875,7 @@ std::shared_ptr<const Store> ParseStore(std::string_view text, const std::string
         return nullptr;
     }
     try {
-        std::shared_ptr<Store> store = Builder().Build(root);
+        std::shared_ptr<Store> store = builder.Build(root);
         store->Name = name;
         return store;
     } catch (const LoadError& e) {
