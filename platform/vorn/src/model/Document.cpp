@@ -4,6 +4,7 @@
 #include "../HostState.h"
 #include "ModelImpl.h"
 #include "vorn/BuiltInCategories.h"
+#include "vorn/StringUtil.h"
 
 namespace vorn {
 
@@ -280,19 +281,32 @@ void DocumentImpl::Reattach(std::unique_ptr<ElementBase> element, std::size_t in
                       std::move(element));
 }
 
+bool DocumentImpl::Recording() const { return ModelState::Get().SetupDepth == 0 && !Undoing; }
+
 void DocumentImpl::Change(ChangeKind kind, ElementId element, const std::wstring& what, std::function<void()> undo)
 {
-    ModelState& state = ModelState::Get();
-    if (state.SetupDepth > 0 || Undoing)
+    if (!Recording())
         return;
-    const sim::ChangeRecord change{this, m_name, kind, element, what};
     if (OpenTransaction)
     {
-        OpenTransaction->Add(change, std::move(undo));
+        OpenTransaction->Add(kind, element, Utf8Of(what), std::move(undo));
         return;
     }
-    state.Untransacted.push_back(change);
+    ModelState& state = ModelState::Get();
+    state.Untransacted.push_back(sim::ChangeRecord{this, m_name, kind, element, what});
     Emit("change outside a transaction in [" + sim::Utf8(m_name) + "]: " + sim::Utf8(what));
+}
+
+void DocumentImpl::ChangeUtf8(ChangeKind kind, ElementId element, std::string what, std::function<void()> undo)
+{
+    if (!Recording())
+        return;
+    if (OpenTransaction)
+    {
+        OpenTransaction->Add(kind, element, std::move(what), std::move(undo));
+        return;
+    }
+    Change(kind, element, StringUtil::ToWString(what), std::move(undo));
 }
 
 } // namespace model

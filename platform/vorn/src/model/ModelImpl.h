@@ -39,7 +39,12 @@ std::wstring NumberText(double value);
 // parameter hands out and by the spec it came from.
 using HeldValue = std::variant<double, std::shared_ptr<const std::wstring>>;
 HeldValue Hold(const ParameterValue& value);
-std::wstring ValueText(const HeldValue& value);
+
+// Change texts are kept in UTF-8 and made straight into their buffer, a few
+// per element: these append without a wide copy in between.
+void AppendUtf8(std::string& out, std::wstring_view text);
+void AppendValueText(std::string& out, const HeldValue& value);
+std::string Utf8Of(std::wstring_view text);
 
 class ParameterImpl final : public IParameter
 {
@@ -101,8 +106,9 @@ public:
     DocumentImpl* Document() const { return m_document; }
 
 private:
-    std::wstring Label(const ParameterImpl& entry) const;
-    std::wstring OwnerText() const;
+    // "parameter <label> <verb> <owner> = <value>" in UTF-8.
+    std::string ChangeText(const ParameterImpl& entry, const char* verb) const;
+    void AppendLabel(std::string& out, const ParameterImpl& entry) const;
 
     DocumentImpl* m_document;
     ElementId m_owner;
@@ -150,10 +156,21 @@ public:
     int EnsureCode(const std::wstring& code, bool text);
     int EnsureUid(const UniIdentity& uid, bool text);
     std::wstring CodeOf(const UniIdentity& uid) const;
+    // The code of the definition of that id and identity in UTF-8; null when
+    // it has none or the id is not this library's for the identity.
+    const std::string* CodeUtf8(int definitionId, const UniIdentity& uid) const;
 
 private:
+    struct Coded
+    {
+        UniIdentity Uid;
+        std::string Code;
+    };
+
     DocumentImpl& m_document;
     int m_nextId;
+    // Each parameter write names its definition's code.
+    std::unordered_map<int, Coded> m_codeById;
     // Looked up several times per element an import reads or writes.
     std::unordered_map<int, std::unique_ptr<IParameterDefinition>> m_byId;
     std::unordered_map<std::wstring, int> m_idByUid; // by the identity's text
@@ -351,6 +368,10 @@ public:
 
     // One change: kept with the open transaction's undo step, or recorded.
     void Change(ChangeKind kind, ElementId element, const std::wstring& what, std::function<void()> undo);
+    // The same with its text in UTF-8, as a transaction keeps it.
+    void ChangeUtf8(ChangeKind kind, ElementId element, std::string what, std::function<void()> undo);
+    // Whether a change made now is recorded at all.
+    bool Recording() const;
 
     TransactionImpl* OpenTransaction = nullptr;
     bool Undoing = false;
@@ -398,7 +419,7 @@ public:
     std::wstring GetName() const override { return m_name; }
     bool Commit() override;
 
-    void Add(const sim::ChangeRecord& change, std::function<void()> undo);
+    void Add(ChangeKind kind, ElementId element, std::string what, std::function<void()> undo);
     // Its document is going away: nothing left to keep or undo.
     void Abandon();
 

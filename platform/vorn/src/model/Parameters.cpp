@@ -8,18 +8,32 @@ namespace vorn {
 
 namespace model {
 
+namespace {
+
+// A whole number is written out in digits (700000, never 7e+05), so that
+// text which reads numbers as integers reads the same number; any other
+// number in the shortest text that reads back exactly. std::to_chars ignores
+// the process locale. The largest double has 309 digits.
+struct NumberChars
+{
+    explicit NumberChars(double value)
+    {
+        const bool whole = std::isfinite(value) && std::trunc(value) == value;
+        End = whole ? std::to_chars(Buffer, Buffer + sizeof Buffer, value == 0.0 ? 0.0 : value,
+                                    std::chars_format::fixed)
+                          .ptr
+                    : std::to_chars(Buffer, Buffer + sizeof Buffer, value).ptr;
+    }
+    char Buffer[400];
+    const char* End;
+};
+
+} // namespace
+
 std::wstring NumberText(double value)
 {
-    // A whole number is written out in digits (700000, never 7e+05), so
-    // that text which reads numbers as integers reads the same number; any
-    // other number in the shortest text that reads back exactly. std::to_chars
-    // ignores the process locale. The largest double has 309 digits.
-    char buffer[400];
-    const bool whole = std::isfinite(value) && std::trunc(value) == value;
-    const std::to_chars_result result =
-        whole ? std::to_chars(buffer, buffer + sizeof buffer, value == 0.0 ? 0.0 : value, std::chars_format::fixed)
-              : std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::wstring(buffer, result.ptr);
+    const NumberChars chars(value);
+    return std::wstring(chars.Buffer, chars.End);
 }
 
 HeldValue Hold(const ParameterValue& value)
@@ -29,11 +43,17 @@ HeldValue Hold(const ParameterValue& value)
     return std::make_shared<const std::wstring>(std::get<std::wstring>(value));
 }
 
-std::wstring ValueText(const HeldValue& value)
+void AppendValueText(std::string& out, const HeldValue& value)
 {
     if (const double* number = std::get_if<double>(&value))
-        return NumberText(*number);
-    return L"\"" + *std::get<std::shared_ptr<const std::wstring>>(value) + L"\"";
+    {
+        const NumberChars chars(*number);
+        out.append(chars.Buffer, chars.End);
+        return;
+    }
+    out += '"';
+    AppendUtf8(out, *std::get<std::shared_ptr<const std::wstring>>(value));
+    out += '"';
 }
 
 ParameterImpl::ParameterImpl(int definitionId, UniIdentity uid, HeldValue value, bool valid)
@@ -136,32 +156,43 @@ OwnerPtr<IParameter> ParameterSet::GetParameterByUid(const UniIdentity& definiti
     return entry ? entry->Clone() : OwnerPtr<IParameter>();
 }
 
-std::wstring ParameterSet::OwnerText() const
-{
-    return m_ownerText ? *m_ownerText : L"element " + std::to_wstring(m_owner.AsInt64());
-}
-
-std::wstring ParameterSet::Label(const ParameterImpl& entry) const
+void ParameterSet::AppendLabel(std::string& out, const ParameterImpl& entry) const
 {
     if (m_document)
-    {
-        const std::wstring code = m_document->Library().CodeOf(entry.GetParameterDefinitionUid());
-        if (!code.empty())
-            return code;
-    }
-    return entry.GetParameterDefinitionUid().GetName();
+        if (const std::string* code = m_document->Library().CodeUtf8(entry.GetParameterDefinitionId(),
+                                                                      entry.GetParameterDefinitionUid()))
+        {
+            out += *code;
+            return;
+        }
+    AppendUtf8(out, entry.GetParameterDefinitionUid().GetName());
+}
+
+std::string ParameterSet::ChangeText(const ParameterImpl& entry, const char* verb) const
+{
+    std::string text;
+    text.reserve(96);
+    text += "parameter ";
+    AppendLabel(text, entry);
+    text += verb;
+    if (m_ownerText)
+        AppendUtf8(text, *m_ownerText);
+    else
+        text += "element " + std::to_string(m_owner.AsInt64());
+    text += " = ";
+    AppendValueText(text, entry.Held());
+    return text;
 }
 
 void ParameterSet::Write(ParameterImpl& entry, HeldValue value, bool valid)
 {
     HeldValue old = entry.Held();
     const bool oldValid = entry.IsValid();
-    const std::wstring text = ValueText(value);
     entry.Assign(std::move(value), valid);
-    if (!m_document)
+    if (!m_document || !m_document->Recording())
         return;
-    m_document->Change(m_writeKind, m_owner, L"parameter " + Label(entry) + L" of " + OwnerText() + L" = " + text,
-                       [target = &entry, old = std::move(old), oldValid]() { target->Assign(old, oldValid); });
+    m_document->ChangeUtf8(m_writeKind, m_owner, ChangeText(entry, " of "),
+                           [target = &entry, old = std::move(old), oldValid]() { target->Assign(old, oldValid); });
 }
 
 bool ParameterSet::SetParameter(const IParameter* parameter, bool addIfMissing)
@@ -189,10 +220,8 @@ bool ParameterSet::SetParameter(const IParameter* parameter, bool addIfMissing)
     added->Owner = this;
     ParameterImpl* raw = added.get();
     m_entries.push_back(std::move(added));
-    if (m_document)
-        m_document->Change(m_writeKind, m_owner,
-                           L"parameter " + Label(*raw) + L" added to " + OwnerText() + L" = " + ValueText(raw->Held()),
-                           [this, raw]() {
+    if (m_document && m_document->Recording())
+        m_document->ChangeUtf8(m_writeKind, m_owner, ChangeText(*raw, " added to "), [this, raw]() {
                                for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
                                    if (it->get() == raw)
                                    {
@@ -273,6 +302,12 @@ ParameterLibraryImpl::ParameterLibraryImpl(DocumentImpl& document, int firstId)
     }
 }
 
+const std::string* ParameterLibraryImpl::CodeUtf8(int definitionId, const UniIdentity& uid) const
+{
+    const auto it = m_codeById.find(definitionId);
+    return it != m_codeById.end() && it->second.Uid == uid ? &it->second.Code : nullptr;
+}
+
 int ParameterLibraryImpl::GetParameterDefinitionIdByCode(const std::wstring& standardCode) const
 {
     const auto it = m_idByCode.find(standardCode);
@@ -315,12 +350,16 @@ bool ParameterLibraryImpl::AddParameterDefinition(OwnerPtr<IParameterDefinition>
     const int id = m_nextId++;
     m_idByUid[uid.GetName()] = id;
     if (!code.empty())
+    {
         m_idByCode[code] = id;
+        m_codeById[id] = Coded{uid, Utf8Of(code)};
+    }
     m_byId[id] = std::move(definition);
     m_document.Change(ChangeKind::ParameterDefinitionAdded, ElementId::InvalidID,
                       L"parameter definition " + (code.empty() ? uid.GetName() : code) + L" added",
                       [this, id, uid, code]() {
                           m_byId.erase(id);
+                          m_codeById.erase(id);
                           m_idByUid.erase(uid.GetName());
                           if (!code.empty())
                               m_idByCode.erase(code);

@@ -8,44 +8,55 @@ namespace vorn {
 
 namespace model {
 
-namespace {
-
-// Change texts are made here, a few per element: UTF-8 without a detour
-// through QString. A code point that is none becomes U+FFFD.
-std::string Utf8Of(const std::wstring& text)
+void AppendUtf8(std::string& out, std::wstring_view text)
 {
-    std::string out;
-    out.reserve(text.size());
+    // Sized first, then written in place: one allocation at most. A code
+    // point that is none becomes U+FFFD.
+    auto usable = [](wchar_t c) {
+        auto u = static_cast<uint32_t>(c);
+        return (u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) ? uint32_t{0xFFFD} : u;
+    };
+    std::size_t bytes = 0;
     for (const wchar_t c : text)
     {
-        auto u = static_cast<uint32_t>(c);
-        if (u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF))
-            u = 0xFFFD;
+        const uint32_t u = usable(c);
+        bytes += u < 0x80 ? 1 : u < 0x800 ? 2 : u < 0x10000 ? 3 : 4;
+    }
+    std::size_t at = out.size();
+    out.resize(at + bytes);
+    char* p = out.data() + at;
+    for (const wchar_t c : text)
+    {
+        const uint32_t u = usable(c);
         if (u < 0x80)
-            out += static_cast<char>(u);
+            *p++ = static_cast<char>(u);
         else if (u < 0x800)
         {
-            out += static_cast<char>(0xC0 | (u >> 6));
-            out += static_cast<char>(0x80 | (u & 0x3F));
+            *p++ = static_cast<char>(0xC0 | (u >> 6));
+            *p++ = static_cast<char>(0x80 | (u & 0x3F));
         }
         else if (u < 0x10000)
         {
-            out += static_cast<char>(0xE0 | (u >> 12));
-            out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (u & 0x3F));
+            *p++ = static_cast<char>(0xE0 | (u >> 12));
+            *p++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            *p++ = static_cast<char>(0x80 | (u & 0x3F));
         }
         else
         {
-            out += static_cast<char>(0xF0 | (u >> 18));
-            out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (u & 0x3F));
+            *p++ = static_cast<char>(0xF0 | (u >> 18));
+            *p++ = static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+            *p++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            *p++ = static_cast<char>(0x80 | (u & 0x3F));
         }
     }
-    return out;
 }
 
-} // namespace
+std::string Utf8Of(std::wstring_view text)
+{
+    std::string out;
+    AppendUtf8(out, text);
+    return out;
+}
 
 sim::TransactionRecord KeptTransaction::Whole() const
 {
@@ -96,9 +107,9 @@ bool TransactionImpl::Commit()
     return true;
 }
 
-void TransactionImpl::Add(const sim::ChangeRecord& change, std::function<void()> undo)
+void TransactionImpl::Add(ChangeKind kind, ElementId element, std::string what, std::function<void()> undo)
 {
-    m_record->Changes.push_back(KeptChange{change.Kind, change.Element, Utf8Of(change.What)});
+    m_record->Changes.push_back(KeptChange{kind, element, std::move(what)});
     m_undo.push_back(std::move(undo));
 }
 
