@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <type_traits>
 
 #include <gtest/gtest.h>
 
@@ -773,6 +774,52 @@ TEST_F(FamilyTest, InstanceTypesShareTheirFamilyTypesParameters)
     const auto record = Model::Element(m_doc, instanceType->GetElementId());
     ASSERT_TRUE(record);
     EXPECT_EQ(std::get<double>(record->Find(WidthUid())->Value), 350.0);
+}
+
+// A transaction keeps each write's text, whatever it shares with the set it
+// wrote to; read back, every record says the whole of it.
+TEST_F(FamilyTest, WritesInATransactionAreRecordedWithTheirWholeText)
+{
+    vorn::IFamily* family = AddBeamFamily();
+    IElement* instanceType = family->CreateInstanceType(L"Default");
+    ASSERT_NE(instanceType, nullptr);
+    IElement* element = AddWithParameters({ParameterSpec::ByCode(L"43111117", L"31211900")});
+    const auto write = [](IElement* owner, OwnerPtr<IParameter> p, auto value, bool add) {
+        if constexpr (std::is_same_v<decltype(value), double>)
+            p->SetValueAsDouble(value);
+        else
+            p->SetValueAsString(value);
+        return owner->GetElementParameters()->SetParameter(p.get(), add);
+    };
+    {
+        auto t = vorn::IUserTransaction::Create(m_doc, L"写入", true);
+        ASSERT_TRUE(write(instanceType, instanceType->GetElementParameters()->GetParameterByUid(WidthUid()), 250.5, false));
+        ASSERT_TRUE(write(element, element->GetElementParameters()->GetParameterById(IdOfCode(m_doc, L"43111117")),
+                          std::wstring(L"柱\"x"), false));
+        ASSERT_TRUE(write(element, instanceType->GetElementParameters()->GetParameterByUid(HeightUid()), 700.0, true));
+        t->Commit();
+    }
+    const std::wstring id = std::to_wstring(element->GetElementId().AsInt64());
+    const std::vector<std::wstring> expected = {
+        L"parameter BuiltInParameter:RectSectionWidth of type 'Default' of family '现浇混凝土矩形梁' = 250.5",
+        L"parameter 43111117 of element " + id + L" = \"柱\"x\"",
+        L"parameter BuiltInParameter:RectSectionHeight added to element " + id + L" = 700",
+    };
+    const auto changes = Model::Transactions().back().Changes;
+    ASSERT_EQ(changes.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(changes[i].What, expected[i]) << i;
+    EXPECT_EQ(changes[0].Kind, vorn::sim::ChangeKind::FamilyTypeParameterWritten);
+    EXPECT_EQ(changes[1].Element, element->GetElementId());
+
+    // Discarded, the same writes are undone.
+    {
+        auto t = vorn::IUserTransaction::Create(m_doc, L"丢弃", true);
+        write(instanceType, instanceType->GetElementParameters()->GetParameterByUid(WidthUid()), 1.0, false);
+    }
+    EXPECT_EQ(Width(family->GetFamilyTypeByName(L"Default")), 250.5);
+    EXPECT_EQ(Model::Transactions().back().Changes.at(0).What,
+              L"parameter BuiltInParameter:RectSectionWidth of type 'Default' of family '现浇混凝土矩形梁' = 1");
 }
 
 TEST_F(FamilyTest, FamilyWithoutTypesAndRefusedSpecs)

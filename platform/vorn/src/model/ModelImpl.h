@@ -106,15 +106,16 @@ public:
     DocumentImpl* Document() const { return m_document; }
 
 private:
-    // "parameter <label> <verb> <owner> = <value>" in UTF-8.
-    std::string ChangeText(const ParameterImpl& entry, const char* verb) const;
+    // "parameter <label> <verb> <owner> = <value>", recorded.
+    void RecordChange(const ParameterImpl& entry, const char* verb, std::function<void()> undo) const;
     void AppendLabel(std::string& out, const ParameterImpl& entry) const;
 
     DocumentImpl* m_document;
     ElementId m_owner;
     ChangeKind m_writeKind;
-    // Null for an element's own set, which every element has.
-    std::unique_ptr<const std::wstring> m_ownerText;
+    // Null for an element's own set, which every element has; shared with
+    // the records of its writes.
+    std::shared_ptr<const std::wstring> m_ownerText;
     std::vector<std::unique_ptr<ParameterImpl>> m_entries;
 };
 
@@ -368,8 +369,10 @@ public:
 
     // One change: kept with the open transaction's undo step, or recorded.
     void Change(ChangeKind kind, ElementId element, const std::wstring& what, std::function<void()> undo);
-    // The same with its text in UTF-8, as a transaction keeps it.
-    void ChangeUtf8(ChangeKind kind, ElementId element, std::string what, std::function<void()> undo);
+    // The same with its text in UTF-8, as a transaction keeps it; a shared
+    // owner text, when given, belongs at byte ownerAt of it.
+    void ChangeUtf8(ChangeKind kind, ElementId element, std::string what, std::shared_ptr<const std::wstring> owner,
+                    std::size_t ownerAt, std::function<void()> undo);
     // Whether a change made now is recorded at all.
     bool Recording() const;
 
@@ -400,6 +403,12 @@ struct KeptChange
     ChangeKind Kind;
     ElementId Element;
     std::string What;
+    // A write to a type names its owner in a long text: shared, not copied,
+    // and put at byte OwnerAt of What when the record is read.
+    std::shared_ptr<const std::wstring> Owner;
+    std::size_t OwnerAt = 0;
+
+    std::wstring Text() const;
 };
 
 struct KeptTransaction
@@ -419,7 +428,7 @@ public:
     std::wstring GetName() const override { return m_name; }
     bool Commit() override;
 
-    void Add(ChangeKind kind, ElementId element, std::string what, std::function<void()> undo);
+    void Add(KeptChange change, std::function<void()> undo);
     // Its document is going away: nothing left to keep or undo.
     void Abandon();
 

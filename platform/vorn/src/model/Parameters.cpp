@@ -120,7 +120,7 @@ HeldValue ValueOf(const IParameter& parameter)
 
 ParameterSet::ParameterSet(DocumentImpl* document, ElementId owner, ChangeKind writeKind, std::wstring ownerText)
     : m_document(document), m_owner(owner), m_writeKind(writeKind),
-      m_ownerText(ownerText.empty() ? nullptr : std::make_unique<const std::wstring>(std::move(ownerText)))
+      m_ownerText(ownerText.empty() ? nullptr : std::make_shared<const std::wstring>(std::move(ownerText)))
 {
 }
 
@@ -168,20 +168,19 @@ void ParameterSet::AppendLabel(std::string& out, const ParameterImpl& entry) con
     AppendUtf8(out, entry.GetParameterDefinitionUid().GetName());
 }
 
-std::string ParameterSet::ChangeText(const ParameterImpl& entry, const char* verb) const
+void ParameterSet::RecordChange(const ParameterImpl& entry, const char* verb, std::function<void()> undo) const
 {
     std::string text;
-    text.reserve(96);
+    text.reserve(64);
     text += "parameter ";
     AppendLabel(text, entry);
     text += verb;
-    if (m_ownerText)
-        AppendUtf8(text, *m_ownerText);
-    else
+    const std::size_t ownerAt = text.size();
+    if (!m_ownerText)
         text += "element " + std::to_string(m_owner.AsInt64());
     text += " = ";
     AppendValueText(text, entry.Held());
-    return text;
+    m_document->ChangeUtf8(m_writeKind, m_owner, std::move(text), m_ownerText, ownerAt, std::move(undo));
 }
 
 void ParameterSet::Write(ParameterImpl& entry, HeldValue value, bool valid)
@@ -191,8 +190,7 @@ void ParameterSet::Write(ParameterImpl& entry, HeldValue value, bool valid)
     entry.Assign(std::move(value), valid);
     if (!m_document || !m_document->Recording())
         return;
-    m_document->ChangeUtf8(m_writeKind, m_owner, ChangeText(entry, " of "),
-                           [target = &entry, old = std::move(old), oldValid]() { target->Assign(old, oldValid); });
+    RecordChange(entry, " of ", [target = &entry, old = std::move(old), oldValid]() { target->Assign(old, oldValid); });
 }
 
 bool ParameterSet::SetParameter(const IParameter* parameter, bool addIfMissing)
@@ -221,7 +219,7 @@ bool ParameterSet::SetParameter(const IParameter* parameter, bool addIfMissing)
     ParameterImpl* raw = added.get();
     m_entries.push_back(std::move(added));
     if (m_document && m_document->Recording())
-        m_document->ChangeUtf8(m_writeKind, m_owner, ChangeText(*raw, " added to "), [this, raw]() {
+        RecordChange(*raw, " added to ", [this, raw]() {
                                for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
                                    if (it->get() == raw)
                                    {

@@ -58,13 +58,20 @@ std::string Utf8Of(std::wstring_view text)
     return out;
 }
 
+std::wstring KeptChange::Text() const
+{
+    if (!Owner)
+        return StringUtil::ToWString(What);
+    return StringUtil::ToWString(What.substr(0, OwnerAt)) + *Owner + StringUtil::ToWString(What.substr(OwnerAt));
+}
+
 sim::TransactionRecord KeptTransaction::Whole() const
 {
     sim::TransactionRecord whole = Record;
     whole.Changes.reserve(Changes.size());
     for (const KeptChange& change : Changes)
         whole.Changes.push_back(sim::ChangeRecord{Record.Document, Record.DocumentName, change.Kind, change.Element,
-                                                  StringUtil::ToWString(change.What)});
+                                                  change.Text()});
     return whole;
 }
 
@@ -107,9 +114,9 @@ bool TransactionImpl::Commit()
     return true;
 }
 
-void TransactionImpl::Add(ChangeKind kind, ElementId element, std::string what, std::function<void()> undo)
+void TransactionImpl::Add(KeptChange change, std::function<void()> undo)
 {
-    m_record->Changes.push_back(KeptChange{kind, element, std::move(what)});
+    m_record->Changes.push_back(std::move(change));
     m_undo.push_back(std::move(undo));
 }
 
