@@ -157,21 +157,23 @@ public:
     int EnsureCode(const std::wstring& code, bool text);
     int EnsureUid(const UniIdentity& uid, bool text);
     std::wstring CodeOf(const UniIdentity& uid) const;
-    // The code of the definition of that id and identity in UTF-8; null when
-    // it has none or the id is not this library's for the identity.
-    const std::string* CodeUtf8(int definitionId, const UniIdentity& uid) const;
+    // How change texts name the definition of that id and identity, in
+    // UTF-8: its code, or without one its identity; null when the id is not
+    // this library's for the identity.
+    const std::string* LabelUtf8(int definitionId, const UniIdentity& uid) const;
 
 private:
-    struct Coded
+    struct Labelled
     {
         UniIdentity Uid;
-        std::string Code;
+        std::string Label;
     };
+    void KeepLabel(int id, const UniIdentity& uid, const std::wstring& code);
 
     DocumentImpl& m_document;
     int m_nextId;
-    // Each parameter write names its definition's code.
-    std::unordered_map<int, Coded> m_codeById;
+    // Each parameter write names its definition.
+    std::unordered_map<int, Labelled> m_labelById;
     // Looked up several times per element an import reads or writes.
     std::unordered_map<int, std::unique_ptr<IParameterDefinition>> m_byId;
     std::unordered_map<std::wstring, int> m_idByUid; // by the identity's text

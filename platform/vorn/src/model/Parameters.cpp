@@ -159,10 +159,10 @@ OwnerPtr<IParameter> ParameterSet::GetParameterByUid(const UniIdentity& definiti
 void ParameterSet::AppendLabel(std::string& out, const ParameterImpl& entry) const
 {
     if (m_document)
-        if (const std::string* code = m_document->Library().CodeUtf8(entry.GetParameterDefinitionId(),
-                                                                      entry.GetParameterDefinitionUid()))
+        if (const std::string* label = m_document->Library().LabelUtf8(entry.GetParameterDefinitionId(),
+                                                                        entry.GetParameterDefinitionUid()))
         {
-            out += *code;
+            out += *label;
             return;
         }
     AppendUtf8(out, entry.GetParameterDefinitionUid().GetName());
@@ -297,13 +297,19 @@ ParameterLibraryImpl::ParameterLibraryImpl(DocumentImpl& document, int firstId)
         const int id = m_nextId++;
         m_idByUid[(*d)->GetUid().GetName()] = id;
         m_byId[id] = CopyDefinition(**d);
+        KeepLabel(id, (*d)->GetUid(), (*d)->GetStandardCode());
     }
 }
 
-const std::string* ParameterLibraryImpl::CodeUtf8(int definitionId, const UniIdentity& uid) const
+void ParameterLibraryImpl::KeepLabel(int id, const UniIdentity& uid, const std::wstring& code)
 {
-    const auto it = m_codeById.find(definitionId);
-    return it != m_codeById.end() && it->second.Uid == uid ? &it->second.Code : nullptr;
+    m_labelById[id] = Labelled{uid, Utf8Of(code.empty() ? uid.GetName() : code)};
+}
+
+const std::string* ParameterLibraryImpl::LabelUtf8(int definitionId, const UniIdentity& uid) const
+{
+    const auto it = m_labelById.find(definitionId);
+    return it != m_labelById.end() && it->second.Uid == uid ? &it->second.Label : nullptr;
 }
 
 int ParameterLibraryImpl::GetParameterDefinitionIdByCode(const std::wstring& standardCode) const
@@ -348,16 +354,14 @@ bool ParameterLibraryImpl::AddParameterDefinition(OwnerPtr<IParameterDefinition>
     const int id = m_nextId++;
     m_idByUid[uid.GetName()] = id;
     if (!code.empty())
-    {
         m_idByCode[code] = id;
-        m_codeById[id] = Coded{uid, Utf8Of(code)};
-    }
+    KeepLabel(id, uid, code);
     m_byId[id] = std::move(definition);
     m_document.Change(ChangeKind::ParameterDefinitionAdded, ElementId::InvalidID,
                       L"parameter definition " + (code.empty() ? uid.GetName() : code) + L" added",
                       [this, id, uid, code]() {
                           m_byId.erase(id);
-                          m_codeById.erase(id);
+                          m_labelById.erase(id);
                           m_idByUid.erase(uid.GetName());
                           if (!code.empty())
                               m_idByCode.erase(code);
