@@ -108,7 +108,7 @@ bool KvCollabrationElementConvertor::GetPositionPoint(vorn::Vector3d& point) con
     if (!vorn::IParameter::IsValidParameter(opParam))
         return false;
     // Only the origin counts, whatever the axes.
-    point = ScanPlacementOrigin(vorn::StringUtil::ToString(opParam->GetValueAsString()));
+    point = ScanPlacementOrigin(opParam->GetValueAsString());
     return true;
 }
 

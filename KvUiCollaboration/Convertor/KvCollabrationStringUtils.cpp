@@ -1,6 +1,7 @@
 #include "Convertor/KvCollabrationStringUtils.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cwctype>
 #include <limits>
@@ -101,8 +102,35 @@ double StringToDouble(const std::wstring& text) { return ReadNumber<double>(text
 
 int64_t StringToInt64(const std::wstring& text) { return ReadNumber<int64_t>(text); }
 
+namespace {
+
+// The usual placement, "Origin{X=<n> Y=<n> Z=<n>}" with plain numbers, read
+// without a locale; false for any other text, which sscanf then reads.
+bool ReadPlainOrigin(std::string_view text, double (&xyz)[3])
+{
+    static const std::string_view before[] = {"Origin{X=", " Y=", " Z="};
+    for (int i = 0; i < 3; ++i)
+    {
+        if (text.substr(0, before[i].size()) != before[i])
+            return false;
+        text.remove_prefix(before[i].size());
+        if (text.empty() || !((text[0] >= '0' && text[0] <= '9') || text[0] == '-' || text[0] == '.'))
+            return false;
+        const std::from_chars_result result = std::from_chars(text.data(), text.data() + text.size(), xyz[i]);
+        if (result.ec != std::errc())
+            return false;
+        text.remove_prefix(static_cast<std::size_t>(result.ptr - text.data()));
+    }
+    return !text.empty() && text[0] == '}';
+}
+
+} // namespace
+
 vorn::Vector3d ScanPlacementOrigin(const std::string& placement)
 {
+    double xyz[3] = {0.0, 0.0, 0.0};
+    if (ReadPlainOrigin(placement, xyz))
+        return vorn::Vector3d(xyz[0], xyz[1], xyz[2]);
     double x = 0.0;
     double y = 0.0;
     double z = 0.0;
@@ -110,6 +138,20 @@ vorn::Vector3d ScanPlacementOrigin(const std::string& placement)
     std::sscanf(placement.c_str(), "Origin{X=%lf Y=%lf Z=%lf},X{X=1 Y=0 Z=0},Y{X=0 Y=1 Z=0},Z{X=0 Y=0 Z=1}", &x, &y,
                 &z);
     return vorn::Vector3d(x, y, z);
+}
+
+vorn::Vector3d ScanPlacementOrigin(const std::wstring& placement)
+{
+    // ASCII text narrows as it is; any other goes through UTF-8.
+    std::string narrow;
+    narrow.reserve(placement.size());
+    for (const wchar_t c : placement)
+    {
+        if (static_cast<uint32_t>(c) >= 0x80)
+            return ScanPlacementOrigin(vorn::StringUtil::ToString(placement));
+        narrow += static_cast<char>(c);
+    }
+    return ScanPlacementOrigin(narrow);
 }
 
 } // namespace kv

@@ -17,5 +17,6 @@ KV_UICOLLABORATION_API int64_t StringToInt64(const std::wstring& text);
 // "Origin{X=.. Y=.. Z=..},X{X=1 Y=0 Z=0},Y{X=0 Y=1 Z=0},Z{X=0 Y=0 Z=1}",
 // scanned in the "C" locale; a coordinate the text does not give is 0.
 vorn::Vector3d ScanPlacementOrigin(const std::string& placement);
+vorn::Vector3d ScanPlacementOrigin(const std::wstring& placement);
 
 } // namespace kv

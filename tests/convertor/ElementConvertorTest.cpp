@@ -173,7 +173,13 @@ INSTANTIATE_TEST_SUITE_P(
                                     {100, 200.5, -300}},
                       PlacementCase{"OriginOnly", L"Origin{X=1.5e3 Y=-2 Z=0}", {1500, -2, 0}},
                       PlacementCase{"CutShort", L"Origin{X=7 Y=", {7, 0, 0}},
-                      PlacementCase{"OtherShape", L"(1,2,3)", {0, 0, 0}}),
+                      PlacementCase{"OtherShape", L"(1,2,3)", {0, 0, 0}},
+                      // Forms a plain reading refuses, read as a scan reads them.
+                      PlacementCase{"HexAndSpaces", L"Origin{X=0x10 Y= +2 Z=\t.5}", {16, 2, 0.5}},
+                      PlacementCase{"NoSpaces", L"Origin{X=1Y=2Z=3}", {1, 2, 3}},
+                      PlacementCase{"ExponentWithoutDigits", L"Origin{X=1e Y=2 Z=3}", {1, 2, 3}},
+                      PlacementCase{"NotAscii", L"Origin{X=4 Y=5 Z=6},轴{X=1}", {4, 5, 6}},
+                      PlacementCase{"NoClosingBrace", L"Origin{X=4 Y=5 Z=-6", {4, 5, -6}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(ElementConvertorTest, NoPlacementIsFalse)
