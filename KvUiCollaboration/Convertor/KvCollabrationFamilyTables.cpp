@@ -23,11 +23,15 @@ const std::map<std::wstring, std::wstring> FamilyNameMap = {
     {L"挡土墙", L"基本其他墙"},
 };
 
-std::map<std::wstring, FamilyDocumentCreator> FamilyCreatorRegistry;
+std::map<std::wstring, FamilyDocumentCreator, std::less<>> FamilyCreatorRegistry;
 
-void RegisterFamilyCreator(const std::wstring& categoryCode, FamilyDocumentCreator creator)
+void RegisterFamilyCreator(std::wstring_view categoryCode, FamilyDocumentCreator creator)
 {
-    FamilyCreatorRegistry[categoryCode] = std::move(creator);
+    const auto it = FamilyCreatorRegistry.find(categoryCode);
+    if (it != FamilyCreatorRegistry.end())
+        it->second = std::move(creator);
+    else
+        FamilyCreatorRegistry.emplace(categoryCode, std::move(creator));
 }
 
 FamilyDocumentCreator GetFamilyCreator(const std::wstring& categoryCode)

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace kv {
 
@@ -15,8 +16,10 @@ using FamilyDocumentCreator = std::function<std::wstring(const std::wstring&)>;
 
 // Category code -> family-document creator. A second registration of a code
 // replaces the first.
-extern std::map<std::wstring, FamilyDocumentCreator> FamilyCreatorRegistry;
-void RegisterFamilyCreator(const std::wstring& categoryCode, FamilyDocumentCreator creator);
+// Every converter registers all six again: a code is looked up without a
+// copy of its text.
+extern std::map<std::wstring, FamilyDocumentCreator, std::less<>> FamilyCreatorRegistry;
+void RegisterFamilyCreator(std::wstring_view categoryCode, FamilyDocumentCreator creator);
 // An empty callable when the code has none.
 FamilyDocumentCreator GetFamilyCreator(const std::wstring& categoryCode);
 
