@@ -36,7 +36,7 @@ class TransactionImpl;
 std::wstring NumberText(double value);
 
 // A value as a parameter holds it: a text is shared by the copies a
-// parameter hands out and by the spec it came from.
+// parameter hands out and by the ParameterSpec it came from.
 using HeldValue = std::variant<double, std::shared_ptr<const std::wstring>>;
 HeldValue Hold(const ParameterValue& value);
 

@@ -36,7 +36,7 @@ struct VORN_API ParameterSpec
     ParameterValue Value = 0.0;
     bool Valid = true;
     // Set: the value is this text, which the element shares with whoever
-    // made the spec instead of holding a copy; Value is not read.
+    // made this ParameterSpec instead of holding a copy; Value is not read.
     std::shared_ptr<const std::wstring> SharedText;
 
     // The value as text when it is one, else null.
