@@ -1,6 +1,5 @@
 // Converting a collaboration document of columns into a host document.
 
-#include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
 #include "Convertor/KvCollabrationDocConvertor.h"
@@ -81,12 +80,3 @@ void ConvertColumns(benchmark::State& state)
 BENCHMARK(ConvertColumns)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

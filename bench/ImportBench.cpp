@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
 #include "HeapCount.h"
@@ -304,12 +303,3 @@ void ConversionToDirect(benchmark::State& state)
 BENCHMARK(ConversionToDirect)->Arg(64000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
