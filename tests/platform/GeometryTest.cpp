@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ExactPredicates.h"
 #include "vorn/Geometry.h"
 #include "vorn/StringUtil.h"
 
@@ -770,10 +771,44 @@ bool ReferenceValid(const std::vector<Loop>& loops)
 
 } // namespace
 
+// Every edge cut into `pieces` straight pieces, the coordinates scaled so
+// the cuts stay whole numbers.
+std::vector<Loop> CutEdges(const std::vector<Loop>& loops, long long pieces)
+{
+    std::vector<Loop> cut;
+    for (const Loop& loop : loops)
+    {
+        cut.emplace_back();
+        for (std::size_t i = 0; i < loop.size(); ++i)
+        {
+            const Point& a = loop[i];
+            const Point& b = loop[(i + 1) % loop.size()];
+            for (long long k = 0; k < pieces; ++k)
+                cut.back().emplace_back(a.first * pieces + (b.first - a.first) * k,
+                                        a.second * pieces + (b.second - a.second) * k);
+        }
+    }
+    return cut;
+}
+
+std::vector<std::vector<Vector2d>> ToPoints(const std::vector<Loop>& loops)
+{
+    std::vector<std::vector<Vector2d>> points;
+    for (const Loop& loop : loops)
+    {
+        points.emplace_back();
+        for (const Point& p : loop)
+            points.back().emplace_back(static_cast<double>(p.first), static_cast<double>(p.second));
+    }
+    return points;
+}
+
 TEST(PolygonValidityReferenceTest, SweepAgreesWithCheckingEveryPairOnCrowdedOutlines)
 {
     // Corners on a small grid: crossings, touching, collinear runs and
-    // spikes come up all the time.
+    // spikes come up all the time. Small outlines are checked pair by pair
+    // and large ones by the sweep: each outline is checked again with every
+    // edge cut into six, which puts it past the pairwise limit.
     std::mt19937 random(20261227);
     std::uniform_int_distribution<int> coordinate(0, 4);
     std::uniform_int_distribution<int> corners(3, 9);
@@ -785,18 +820,79 @@ TEST(PolygonValidityReferenceTest, SweepAgreesWithCheckingEveryPairOnCrowdedOutl
             for (int k = corners(random); k > 0; --k)
                 loop.emplace_back(coordinate(random) * (loops.size() == 2 && &loop != &loops[0] ? 1 : 3),
                                   coordinate(random) * (loops.size() == 2 && &loop != &loops[0] ? 1 : 3));
-        std::vector<std::vector<Vector2d>> points;
-        for (const Loop& loop : loops)
-        {
-            points.emplace_back();
-            for (const Point& p : loop)
-                points.back().emplace_back(static_cast<double>(p.first), static_cast<double>(p.second));
-        }
-        auto polygon = vorn::IPolygon::Create(points);
+        auto polygon = vorn::IPolygon::Create(ToPoints(loops));
         ASSERT_TRUE(polygon);
         const bool expected = ReferenceValid(loops);
         valid += expected ? 1 : 0;
         ASSERT_EQ(polygon->IsValid(), expected) << "case " << n;
+
+        const std::vector<Loop> cut = CutEdges(loops, 6);
+        auto cutPolygon = vorn::IPolygon::Create(ToPoints(cut));
+        ASSERT_TRUE(cutPolygon);
+        ASSERT_EQ(cutPolygon->IsValid(), ReferenceValid(cut)) << "case " << n << " cut";
     }
     EXPECT_GT(valid, 500) << "the cases must hold valid outlines too";
+}
+
+// Twice the signed area of a loop, exactly, for whole coordinates below 2^57.
+int ExactAreaSign(const Loop& loop)
+{
+    __int128 twice = 0;
+    for (std::size_t i = 1; i + 1 < loop.size(); ++i)
+    {
+        const __int128 ax = loop[i].first - loop[0].first;
+        const __int128 ay = loop[i].second - loop[0].second;
+        const __int128 bx = loop[i + 1].first - loop[0].first;
+        const __int128 by = loop[i + 1].second - loop[0].second;
+        twice += ax * by - ay * bx;
+    }
+    return (twice > 0) - (twice < 0);
+}
+
+TEST(ExactPredicatesTest, LoopAreaSignIsExactOnNearlyFlatLoops)
+{
+    // Corners far out along a line through the origin and corners near it,
+    // a step off the line or on it: the rounded sum of the fan's products is
+    // far from the true area, often of the wrong sign, and the area is often
+    // zero. Powers of two scale the loops without changing the sign.
+    std::mt19937_64 random(20261228);
+    std::uniform_int_distribution<int> slope(-7, 7);
+    std::uniform_int_distribution<int> step(-1, 1);
+    std::uniform_int_distribution<int> near(-8, 8);
+    std::uniform_int_distribution<int> odd(0, 31);
+    std::uniform_int_distribution<int> exponent(40, 48);
+    std::uniform_int_distribution<int> corners(3, 8);
+    int signs[3] = {0, 0, 0};
+    for (int n = 0; n < 20000; ++n)
+    {
+        long long p = slope(random);
+        const long long q = slope(random);
+        if (p == 0 && q == 0)
+            p = 1;
+        Loop loop;
+        for (int k = corners(random); k > 0; --k)
+        {
+            if (random() % 2 == 0)
+            {
+                const long long t = ((2LL * odd(random) + 1) << exponent(random)) * (random() % 2 == 0 ? 1 : -1);
+                loop.emplace_back(t * p, t * q);
+            }
+            else
+            {
+                const long long along = near(random);
+                loop.emplace_back(along * p + step(random), along * q + step(random));
+            }
+        }
+        const int expected = ExactAreaSign(loop);
+        ++signs[expected + 1];
+        for (const double scale : {1.0, std::ldexp(1.0, -1000), std::ldexp(1.0, 900)})
+        {
+            std::vector<Vector2d> points;
+            for (const Point& c : loop)
+                points.emplace_back(static_cast<double>(c.first) * scale, static_cast<double>(c.second) * scale);
+            ASSERT_EQ(vorn::detail::LoopAreaSign(points), expected) << "case " << n << " scale " << scale;
+        }
+    }
+    for (const int count : signs)
+        EXPECT_GT(count, 1000) << "every sign must come up often";
 }

@@ -121,6 +121,27 @@ int LoopAreaSign(const std::vector<Vector2d>& loop)
     if (loop.size() < 3)
         return 0;
     // Fan from the first point: the sum of the triangles is twice the area.
+    // First the rounded sum of the 2m products (m triangles). With u the unit
+    // roundoff of Real, each product is off by at most about 3u of itself and
+    // adding them up adds at most about (2m - 1)u of the sum of their
+    // magnitudes; (m + 3) epsilon = (2m + 6)u covers both with room for the
+    // second-order terms and the rounding of the bound itself.
+    const Vector2d& origin = loop[0];
+    Real sum = 0;
+    Real magnitude = 0;
+    for (std::size_t i = 1; i + 1 < loop.size(); ++i)
+    {
+        const Real left = (static_cast<Real>(loop[i].X()) - origin.X()) * (static_cast<Real>(loop[i + 1].Y()) - origin.Y());
+        const Real right = (static_cast<Real>(loop[i].Y()) - origin.Y()) * (static_cast<Real>(loop[i + 1].X()) - origin.X());
+        sum += left - right;
+        magnitude += std::fabs(left) + std::fabs(right);
+    }
+    const Real triangles = static_cast<Real>(loop.size() - 2);
+    const Real bound = (triangles + 3) * std::numeric_limits<Real>::epsilon() * magnitude;
+    if (sum > bound)
+        return 1;
+    if (-sum > bound)
+        return -1;
     Expansion twiceArea;
     for (std::size_t i = 1; i + 1 < loop.size(); ++i)
         AddCross(twiceArea, loop[i], loop[i + 1], loop[0]);

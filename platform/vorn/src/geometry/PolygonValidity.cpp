@@ -192,6 +192,20 @@ bool NoEdgesMeet(const std::vector<Edge>& edges, const std::vector<std::vector<V
     return true;
 }
 
+// The same rules pair by pair, for outlines too small to repay the sweep's
+// sorting and tree (a slab's rectangle, say).
+bool NoEdgesMeetPairwise(const Edge* edges, std::size_t count, const std::vector<std::vector<Vector2d>>& loops)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        for (std::size_t j = i + 1; j < count; ++j)
+            if (edges[i].a == edges[j].a || EdgesConflict(edges[i], edges[j], loops))
+                return false;
+    return true;
+}
+
+// Up to this many edges in all, every pair is checked.
+constexpr std::size_t kPairwiseEdges = 16;
+
 } // namespace
 
 bool IsValidPolygon(const std::vector<std::vector<Vector2d>>& loops)
@@ -199,22 +213,36 @@ bool IsValidPolygon(const std::vector<std::vector<Vector2d>>& loops)
     if (loops.empty())
         return false;
 
-    std::vector<Edge> edges;
+    std::size_t count = 0;
+    for (const std::vector<Vector2d>& loop : loops)
+    {
+        if (!LoopIsWellFormed(loop))
+            return false;
+        count += loop.size();
+    }
+    const bool pairwise = count <= kPairwiseEdges;
+    Edge few[kPairwiseEdges];
+    std::vector<Edge> many;
+    if (!pairwise)
+        many.reserve(count);
+    std::size_t made = 0;
     for (std::size_t l = 0; l < loops.size(); ++l)
     {
         const std::vector<Vector2d>& loop = loops[l];
-        if (!LoopIsWellFormed(loop))
-            return false;
         for (std::size_t i = 0; i < loop.size(); ++i)
         {
             const Vector2d& a = loop[i];
             const Vector2d& b = loop[(i + 1) % loop.size()];
             const bool forward = SweepsBefore(a, b);
-            edges.push_back(Edge{a, b, l, i, forward ? a : b, forward ? b : a});
+            const Edge edge{a, b, l, i, forward ? a : b, forward ? b : a};
+            if (pairwise)
+                few[made++] = edge;
+            else
+                many.push_back(edge);
         }
     }
 
-    if (!NoEdgesMeet(edges, loops))
+    if (pairwise ? !NoEdgesMeetPairwise(few, count, loops) : !NoEdgesMeet(many, loops))
         return false;
 
     // No two loops meet, so one vertex tells where a whole inner loop lies:
