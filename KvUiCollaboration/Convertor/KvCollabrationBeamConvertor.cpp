@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "Convertor/KvCollabrationParameterCodes.h"
 #include "kv/StructureServices.h"
 #include "vorn/Element.h"
 #include "vorn/Parameter.h"
@@ -65,14 +66,14 @@ vorn::IInstance* KvCollabrationBeamConvertor::ConvertFromCollabration(vorn::IEle
 vorn::OwnerPtr<StructureBeamInput> KvCollabrationBeamConvertor::GetBeamInput(vorn::IElement* pElement, double& width,
                                                                              double& height)
 {
-    vorn::OwnerPtr<vorn::IParameter> sectionParam = GetParameterByStandCode(L"43511311");
+    vorn::OwnerPtr<vorn::IParameter> sectionParam = GetParameterByStandCode(ParameterCodes::SectionShape);
     if (!sectionParam || sectionParam->GetValueAsString() != L"4351131101")
     {
         KV_DEBUG_WARN(L"截面形状非矩形");
         return nullptr;
     }
-    if (!ReadRequiredNumber(L"4323192102", L"RectSectionWidthParam为空", KV_HERE, width) ||
-        !ReadRequiredNumber(L"4323192101", L"RectSectionHeightParam为空", KV_HERE, height))
+    if (!ReadRequiredNumber(ParameterCodes::SectionWidth, L"RectSectionWidthParam为空", KV_HERE, width) ||
+        !ReadRequiredNumber(ParameterCodes::SectionHeight, L"RectSectionHeightParam为空", KV_HERE, height))
         return nullptr;
 
     CommonParameterIds ids;
@@ -84,14 +85,14 @@ vorn::OwnerPtr<StructureBeamInput> KvCollabrationBeamConvertor::GetBeamInput(vor
     double endOffset = 0.0;
     double topLevelOffset = 0.0;
     std::wstring zPositionType;
-    if (!ReadRequiredNumber(L"43231711", L"beamLengthParam为空", KV_HERE, length) ||
-        !ReadRequiredText(L"43511313", L"structureTypeParam为空", KV_HERE, structureType) ||
-        !ReadRequiredNumber(L"43232325", L"startOffsetParam为空", KV_HERE, startOffset) ||
-        !ReadRequiredNumber(L"43232327", L"endOffsetParam为空", KV_HERE, endOffset))
+    if (!ReadRequiredNumber(ParameterCodes::Length, L"beamLengthParam为空", KV_HERE, length) ||
+        !ReadRequiredText(ParameterCodes::BeamStructureType, L"structureTypeParam为空", KV_HERE, structureType) ||
+        !ReadRequiredNumber(ParameterCodes::StartOffset, L"startOffsetParam为空", KV_HERE, startOffset) ||
+        !ReadRequiredNumber(ParameterCodes::EndOffset, L"endOffsetParam为空", KV_HERE, endOffset))
         return nullptr;
-    const vorn::ElementId levelId = GetAssociatedLevelId(pElement, L"4323231901");
-    if (!ReadRequiredNumber(L"4323231902", L"topLevelOffsetParam为空", KV_HERE, topLevelOffset) ||
-        !ReadRequiredText(L"43231355", L"zPosTypeParam为空", KV_HERE, zPositionType))
+    const vorn::ElementId levelId = GetAssociatedLevelId(pElement, ParameterCodes::TopLevel);
+    if (!ReadRequiredNumber(ParameterCodes::TopOffset, L"topLevelOffsetParam为空", KV_HERE, topLevelOffset) ||
+        !ReadRequiredText(ParameterCodes::ZPositionType, L"zPosTypeParam为空", KV_HERE, zPositionType))
         return nullptr;
 
     std::vector<vorn::Vector3d> points;

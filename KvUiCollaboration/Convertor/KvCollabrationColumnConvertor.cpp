@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "Convertor/KvCollabrationParameterCodes.h"
 #include "kv/StructureServices.h"
 #include "vorn/Element.h"
 #include "vorn/Parameter.h"
@@ -61,15 +62,15 @@ vorn::OwnerPtr<StructureColumnInput> KvCollabrationColumnConvertor::GetColumnInp
                                                                                    double& width, double& height)
 {
     std::wstring sectionShape;
-    if (!ReadRequiredText(L"43511311", L"sectionParam为空", KV_HERE, sectionShape))
+    if (!ReadRequiredText(ParameterCodes::SectionShape, L"sectionParam为空", KV_HERE, sectionShape))
         return nullptr;
     if (sectionShape != L"4351131101")
     {
         KV_DEBUG_WARN(L"截面形状非矩形");
         return nullptr;
     }
-    if (!ReadRequiredNumber(L"4323192102", L"RectSectionWidthParam为空", KV_HERE, width) ||
-        !ReadRequiredNumber(L"4323192101", L"RectSectionHeightParam为空", KV_HERE, height))
+    if (!ReadRequiredNumber(ParameterCodes::SectionWidth, L"RectSectionWidthParam为空", KV_HERE, width) ||
+        !ReadRequiredNumber(ParameterCodes::SectionHeight, L"RectSectionHeightParam为空", KV_HERE, height))
         return nullptr;
 
     CommonParameterIds ids;
@@ -85,19 +86,19 @@ vorn::OwnerPtr<StructureColumnInput> KvCollabrationColumnConvertor::GetColumnInp
     else
         GetPositionCurve(points);
 
-    const vorn::ElementId bottomLevelId = GetAssociatedLevelId(pElement, L"4323231501");
+    const vorn::ElementId bottomLevelId = GetAssociatedLevelId(pElement, ParameterCodes::BottomLevel);
     double bottomOffset = 0.0;
-    if (!ReadRequiredNumber(L"4323231502", L"btnOffsetParam为空", KV_HERE, bottomOffset))
+    if (!ReadRequiredNumber(ParameterCodes::BottomOffset, L"btnOffsetParam为空", KV_HERE, bottomOffset))
         return nullptr;
-    const vorn::ElementId topLevelId = GetAssociatedLevelId(pElement, L"4323231901");
+    const vorn::ElementId topLevelId = GetAssociatedLevelId(pElement, ParameterCodes::TopLevel);
     double topOffset = 0.0;
     double columnHeight = 0.0;
     double tiltAngle = 0.0;
     std::wstring columnType;
-    if (!ReadRequiredNumber(L"4323231902", L"topOffsetParam为空", KV_HERE, topOffset) ||
-        !ReadRequiredNumber(L"43231715", L"heightParam为空", KV_HERE, columnHeight) ||
-        !ReadRequiredNumber(L"43231357", L"tiltAngParam为空", KV_HERE, tiltAngle) ||
-        !ReadRequiredText(L"43511310", L"columnTypeParam为空", KV_HERE, columnType))
+    if (!ReadRequiredNumber(ParameterCodes::TopOffset, L"topOffsetParam为空", KV_HERE, topOffset) ||
+        !ReadRequiredNumber(ParameterCodes::Height, L"heightParam为空", KV_HERE, columnHeight) ||
+        !ReadRequiredNumber(ParameterCodes::TiltAngle, L"tiltAngParam为空", KV_HERE, tiltAngle) ||
+        !ReadRequiredText(ParameterCodes::ColumnType, L"columnTypeParam为空", KV_HERE, columnType))
         return nullptr;
     ConcreteStrengthGradeType grade = CSG_C30;
     GetConcreteType(grade);

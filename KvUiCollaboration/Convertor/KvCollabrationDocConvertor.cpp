@@ -2,6 +2,7 @@
 
 #include "Convertor/KvCollabrationBeamConvertor.h"
 #include "Convertor/KvCollabrationColumnConvertor.h"
+#include "Convertor/KvCollabrationParameterCodes.h"
 #include "Convertor/KvCollabrationSlabConvertor.h"
 #include "Convertor/KvCollabrationSlabHoleConvertor.h"
 #include "Convertor/KvCollabrationWallConvertor.h"
@@ -101,7 +102,7 @@ std::wstring KvCollabrationDocConvertor::GetCategoryCode(vorn::IElement* pElemen
         KV_DEBUG_WARN(L"m_pParameterDefinitionLibrary为空");
         return std::wstring();
     }
-    const int id = m_pParameterDefinitionLibrary->GetParameterDefinitionIdByCode(L"43111117");
+    const int id = m_pParameterDefinitionLibrary->GetParameterDefinitionIdByCode(ParameterCodes::Category);
     vorn::IElementParameters* pParams = pElement->GetElementParameters();
     if (!pParams)
     {

@@ -1,6 +1,7 @@
 #include "Convertor/KvCollabrationElementConvertor.h"
 
 #include "Convertor/KvCollabrationFamilyTables.h"
+#include "Convertor/KvCollabrationParameterCodes.h"
 #include "Convertor/KvCollabrationStringUtils.h"
 #include "KvCollabrationDocConvertorMapDatas.h"
 #include "KvUiCollaborationCommon.h"
@@ -14,15 +15,6 @@
 namespace kv {
 
 namespace {
-
-const wchar_t* const CategoryCode = L"43111117";
-const wchar_t* const FamilyNameCode = L"43111131";
-const wchar_t* const WallTypeCode = L"43511315";
-const wchar_t* const FamilyTypeNameCode = L"43111133";
-const wchar_t* const StoreyCode = L"43311511";
-const wchar_t* const ConcreteGradeCode = L"18500000";
-const wchar_t* const PositionCurveCode = L"43231321";
-const wchar_t* const PlacementCode = L"43231311";
 
 const wchar_t* const WallCategory = L"31211300";
 const wchar_t* const ShearWallType = L"4351131501";
@@ -72,7 +64,7 @@ vorn::ElementId KvCollabrationElementConvertor::GetAssociatedLevelId(vorn::IElem
 
 void KvCollabrationElementConvertor::GetConcreteType(ConcreteStrengthGradeType& grade) const
 {
-    vorn::OwnerPtr<vorn::IParameter> concreteTypeParam = GetParameterByStandCode(ConcreteGradeCode);
+    vorn::OwnerPtr<vorn::IParameter> concreteTypeParam = GetParameterByStandCode(ParameterCodes::ConcreteGrade);
     if (!concreteTypeParam)
     {
         KV_DEBUG_WARN(L"concreteTypeParam为空");
@@ -86,7 +78,7 @@ void KvCollabrationElementConvertor::GetConcreteType(ConcreteStrengthGradeType& 
 
 bool KvCollabrationElementConvertor::GetPositionCurve(std::vector<vorn::Vector3d>& points) const
 {
-    vorn::OwnerPtr<vorn::IParameter> opParam = GetParameterByStandCode(PositionCurveCode);
+    vorn::OwnerPtr<vorn::IParameter> opParam = GetParameterByStandCode(ParameterCodes::PositionCurve);
     if (!vorn::IParameter::IsValidParameter(opParam))
         return false;
     vorn::OwnerPtr<vorn::ICurve2d> wallCurve =
@@ -104,7 +96,7 @@ bool KvCollabrationElementConvertor::GetPositionCurve(std::vector<vorn::Vector3d
 
 bool KvCollabrationElementConvertor::GetPositionPoint(vorn::Vector3d& point) const
 {
-    vorn::OwnerPtr<vorn::IParameter> opParam = GetParameterByStandCode(PlacementCode);
+    vorn::OwnerPtr<vorn::IParameter> opParam = GetParameterByStandCode(ParameterCodes::Placement);
     if (!vorn::IParameter::IsValidParameter(opParam))
         return false;
     // Only the origin counts, whatever the axes.
@@ -117,8 +109,8 @@ void KvCollabrationElementConvertor::GetCommonParameters(CommonParameterIds& ids
 {
     std::wstring category;
     std::wstring collabrationFamilyName;
-    if (!ReadRequiredText(CategoryCode, L"opCategoryParam为空", KV_HERE, category) ||
-        !ReadRequiredText(FamilyNameCode, L"familyParam为空", KV_HERE, collabrationFamilyName))
+    if (!ReadRequiredText(ParameterCodes::Category, L"opCategoryParam为空", KV_HERE, category) ||
+        !ReadRequiredText(ParameterCodes::FamilyName, L"familyParam为空", KV_HERE, collabrationFamilyName))
         return;
     auto mapped = FamilyNameMap.find(collabrationFamilyName);
     std::wstring familyName = mapped == FamilyNameMap.end() ? collabrationFamilyName : mapped->second;
@@ -126,7 +118,7 @@ void KvCollabrationElementConvertor::GetCommonParameters(CommonParameterIds& ids
     if (category == WallCategory)
     {
         std::wstring wallType;
-        if (!ReadRequiredText(WallTypeCode, L"wallTypeParam为空", KV_HERE, wallType))
+        if (!ReadRequiredText(ParameterCodes::WallType, L"wallTypeParam为空", KV_HERE, wallType))
             return;
         familyName = wallType == ShearWallType ? KvTr(L"基本剪力墙") : KvTr(L"基本其它墙");
     }
@@ -157,7 +149,7 @@ void KvCollabrationElementConvertor::GetCommonParameters(CommonParameterIds& ids
     ids.FamilyId = pFamily->GetElementId();
 
     std::wstring collabrationTypeName;
-    if (!ReadRequiredText(FamilyTypeNameCode, L"familyTypeParam为空", KV_HERE, collabrationTypeName))
+    if (!ReadRequiredText(ParameterCodes::FamilyTypeName, L"familyTypeParam为空", KV_HERE, collabrationTypeName))
         return;
     const std::wstring typeName = collabrationFamilyName + L"_" + collabrationTypeName + L"_" +
                                   KvCollabrationDocConvertorMapDatas::GetInstance().GetProjectName();
@@ -179,7 +171,7 @@ void KvCollabrationElementConvertor::GetCommonParameters(CommonParameterIds& ids
     ids.InstanceTypeId = pInstanceType->GetElementId();
 
     std::wstring floorKey;
-    if (!ReadRequiredText(StoreyCode, L"storeyParam为空", KV_HERE, floorKey))
+    if (!ReadRequiredText(ParameterCodes::Storey, L"storeyParam为空", KV_HERE, floorKey))
         return;
     ids.StoreyId = KvCollabrationDocConvertorMapDatas::GetInstance().GetElementIdByCollabrationLevel(floorKey);
 }

@@ -1,5 +1,6 @@
 #include "Convertor/KvCollabrationSlabConvertor.h"
 
+#include "Convertor/KvCollabrationParameterCodes.h"
 #include "KvCollabrationDocConvertorMapDatas.h"
 #include "kv/StructureServices.h"
 #include "vorn/Element.h"
@@ -53,7 +54,7 @@ vorn::OwnerPtr<StructureProfileInstanceGeometryInput> KvCollabrationSlabConverto
     vorn::IElement* pElement, double& thickness)
 {
     std::wstring outlineText;
-    if (!ReadRequiredText(L"43231323", L"slabPolygonpParam为空", KV_HERE, outlineText))
+    if (!ReadRequiredText(ParameterCodes::Outline, L"slabPolygonpParam为空", KV_HERE, outlineText))
         return nullptr;
     vorn::OwnerPtr<vorn::IPolygon> slabPolygon =
         vorn::TransferOwnershipCast<vorn::IPolygon>(vorn::IGeometry::CreateFromString(outlineText));
@@ -65,10 +66,10 @@ vorn::OwnerPtr<StructureProfileInstanceGeometryInput> KvCollabrationSlabConverto
     if (!slabPolygon->IsValid() || slabPolygon->GetLoopCount() > 1)
         return nullptr;
 
-    const vorn::ElementId levelId = GetAssociatedLevelId(pElement, L"4323231901");
+    const vorn::ElementId levelId = GetAssociatedLevelId(pElement, ParameterCodes::TopLevel);
     double levelOffset = 0.0;
-    if (!ReadRequiredNumber(L"4323231902", L"topLevelOffsetParam为空", KV_HERE, levelOffset) ||
-        !ReadRequiredNumber(L"43231717", L"thkParam为空", KV_HERE, thickness))
+    if (!ReadRequiredNumber(ParameterCodes::TopOffset, L"topLevelOffsetParam为空", KV_HERE, levelOffset) ||
+        !ReadRequiredNumber(ParameterCodes::Thickness, L"thkParam为空", KV_HERE, thickness))
         return nullptr;
 
     CommonParameterIds ids;
@@ -77,8 +78,8 @@ vorn::OwnerPtr<StructureProfileInstanceGeometryInput> KvCollabrationSlabConverto
 
     // A valid slope line and angle make a sloped slab; without them it is flat.
     vorn::OwnerPtr<StructureFloorSlopeLineInput> opSlopeLine;
-    vorn::OwnerPtr<vorn::IParameter> slopeLineParam = GetParameterByStandCode(L"43231349");
-    vorn::OwnerPtr<vorn::IParameter> slopeAngleParam = GetParameterByStandCode(L"43231347");
+    vorn::OwnerPtr<vorn::IParameter> slopeLineParam = GetParameterByStandCode(ParameterCodes::SlopeLine);
+    vorn::OwnerPtr<vorn::IParameter> slopeAngleParam = GetParameterByStandCode(ParameterCodes::SlopeAngle);
     if (vorn::IParameter::IsValidParameter(slopeLineParam) && vorn::IParameter::IsValidParameter(slopeAngleParam))
     {
         vorn::OwnerPtr<vorn::ICurve3d> slopeCurve = vorn::TransferOwnershipCast<vorn::ICurve3d>(
@@ -93,9 +94,9 @@ vorn::OwnerPtr<StructureProfileInstanceGeometryInput> KvCollabrationSlabConverto
         const vorn::Vector3d end = slopeCurve->GetEndPoint();
         opSlopeLine->StartPoint = start.Vec2d();
         opSlopeLine->EndPoint = end.Vec2d();
-        if (vorn::OwnerPtr<vorn::IParameter> slopeValueParam = GetParameterByStandCode(L"43231361"))
+        if (vorn::OwnerPtr<vorn::IParameter> slopeValueParam = GetParameterByStandCode(ParameterCodes::SlopeValue))
             opSlopeLine->SlopeValue = slopeValueParam->GetValueAsDouble();
-        vorn::OwnerPtr<vorn::IParameter> heightDifferenceParam = GetParameterByStandCode(L"43231363");
+        vorn::OwnerPtr<vorn::IParameter> heightDifferenceParam = GetParameterByStandCode(ParameterCodes::SlopeHeightDifference);
         opSlopeLine->HeightDifference =
             heightDifferenceParam ? heightDifferenceParam->GetValueAsDouble() : end.Z() - start.Z();
         opSlopeLine->SlopeAngle = vorn::MathUtils::AngleToRadians(slopeAngleParam->GetValueAsDouble());

@@ -1,5 +1,6 @@
 #include "Convertor/KvCollabrationSlabHoleConvertor.h"
 
+#include "Convertor/KvCollabrationParameterCodes.h"
 #include "Convertor/KvCollabrationStringUtils.h"
 #include "KvCollabrationDocConvertorMapDatas.h"
 #include "kv/StructureServices.h"
@@ -42,7 +43,7 @@ vorn::OwnerPtr<StructurePlateHoleGeometryInput> KvCollabrationSlabHoleConvertor:
     GetCommonParameters(ids, {});
 
     std::wstring hostIdText;
-    if (!ReadRequiredText(L"43312519", L"hostIdParam为空", KV_HERE, hostIdText))
+    if (!ReadRequiredText(ParameterCodes::HostId, L"hostIdParam为空", KV_HERE, hostIdText))
         return nullptr;
     KvCollabrationDocConvertorMapDatas& tables = KvCollabrationDocConvertorMapDatas::GetInstance();
     const vorn::ElementId hostId = tables.GetHoleParentElementId(vorn::ElementId::Create(StringToInt64(hostIdText)));
@@ -54,7 +55,7 @@ vorn::OwnerPtr<StructurePlateHoleGeometryInput> KvCollabrationSlabHoleConvertor:
     }
 
     std::wstring outlineText;
-    if (!ReadRequiredText(L"43231323", L"slabHolePolygonParam为空", KV_HERE, outlineText))
+    if (!ReadRequiredText(ParameterCodes::Outline, L"slabHolePolygonParam为空", KV_HERE, outlineText))
         return nullptr;
     vorn::OwnerPtr<vorn::IPolygon> slabHolePolygon =
         vorn::TransferOwnershipCast<vorn::IPolygon>(vorn::IGeometry::CreateFromString(outlineText));
@@ -69,7 +70,7 @@ vorn::OwnerPtr<StructurePlateHoleGeometryInput> KvCollabrationSlabHoleConvertor:
     opInput->FamilyId = ids.FamilyId;
     opInput->InstanceTypeId = ids.InstanceTypeId;
     opInput->StoreyId = ids.StoreyId;
-    opInput->LevelId = GetAssociatedLevelId(pElement, L"4323231901");
+    opInput->LevelId = GetAssociatedLevelId(pElement, ParameterCodes::TopLevel);
     opInput->Outline = std::move(slabHolePolygon);
     opInput->HostElementId = hostId;
     return opInput;

@@ -1,5 +1,6 @@
 #include "Convertor/KvCollabrationWallConvertor.h"
 
+#include "Convertor/KvCollabrationParameterCodes.h"
 #include "KvCollabrationDocConvertorMapDatas.h"
 #include "kv/StructureServices.h"
 #include "vorn/Element.h"
@@ -66,15 +67,15 @@ vorn::OwnerPtr<StructureWallInput> KvCollabrationWallConvertor::GetWallInput(vor
         return nullptr;
     }
     std::wstring wallType;
-    if (!ReadRequiredText(L"43511315", L"wallTypeParam为空", KV_HERE, wallType))
+    if (!ReadRequiredText(ParameterCodes::WallType, L"wallTypeParam为空", KV_HERE, wallType))
         return nullptr;
     std::vector<vorn::Vector3d> points;
     GetPositionCurve(points);
-    const vorn::ElementId bottomLevelId = GetAssociatedLevelId(pElement, L"4323231501");
+    const vorn::ElementId bottomLevelId = GetAssociatedLevelId(pElement, ParameterCodes::BottomLevel);
     double bottomOffset = 0.0;
-    if (!ReadRequiredNumber(L"4323231502", L"btnOffsetParam为空", KV_HERE, bottomOffset))
+    if (!ReadRequiredNumber(ParameterCodes::BottomOffset, L"btnOffsetParam为空", KV_HERE, bottomOffset))
         return nullptr;
-    const vorn::ElementId topLevelId = GetAssociatedLevelId(pElement, L"4323231901");
+    const vorn::ElementId topLevelId = GetAssociatedLevelId(pElement, ParameterCodes::TopLevel);
     // The top height, bottom width and length are required though nothing
     // takes them further.
     double topOffset = 0.0;
@@ -82,12 +83,12 @@ vorn::OwnerPtr<StructureWallInput> KvCollabrationWallConvertor::GetWallInput(vor
     double bottomWidth = 0.0;
     double wallHeight = 0.0;
     double length = 0.0;
-    if (!ReadRequiredNumber(L"4323231902", L"topOffsetParam为空", KV_HERE, topOffset) ||
-        !ReadRequiredNumber(L"4323231503", L"topHeightParam为空", KV_HERE, topHeight) ||
-        !ReadRequiredNumber(L"43232320", L"btmWidthParam为空", KV_HERE, bottomWidth) ||
-        !ReadRequiredNumber(L"43231717", L"thkParam为空", KV_HERE, thickness) ||
-        !ReadRequiredNumber(L"43231715", L"heightParam为空", KV_HERE, wallHeight) ||
-        !ReadRequiredNumber(L"43231711", L"lengthParam为空", KV_HERE, length))
+    if (!ReadRequiredNumber(ParameterCodes::TopOffset, L"topOffsetParam为空", KV_HERE, topOffset) ||
+        !ReadRequiredNumber(ParameterCodes::TopHeight, L"topHeightParam为空", KV_HERE, topHeight) ||
+        !ReadRequiredNumber(ParameterCodes::BottomWidth, L"btmWidthParam为空", KV_HERE, bottomWidth) ||
+        !ReadRequiredNumber(ParameterCodes::Thickness, L"thkParam为空", KV_HERE, thickness) ||
+        !ReadRequiredNumber(ParameterCodes::Height, L"heightParam为空", KV_HERE, wallHeight) ||
+        !ReadRequiredNumber(ParameterCodes::Length, L"lengthParam为空", KV_HERE, length))
         return nullptr;
     ConcreteStrengthGradeType grade = CSG_C30;
     GetConcreteType(grade);

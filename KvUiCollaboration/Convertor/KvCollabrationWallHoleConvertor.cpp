@@ -1,5 +1,6 @@
 #include "Convertor/KvCollabrationWallHoleConvertor.h"
 
+#include "Convertor/KvCollabrationParameterCodes.h"
 #include "Convertor/KvCollabrationStringUtils.h"
 #include "KvCollabrationDocConvertorMapDatas.h"
 #include "kv/StructureServices.h"
@@ -50,29 +51,29 @@ vorn::OwnerPtr<StructureWallHoleInput> KvCollabrationWallHoleConvertor::GetWallH
                                                                                          double& width, double& height)
 {
     std::wstring sectionType;
-    if (!ReadRequiredText(L"43511311", L"secTypeParam为空", KV_HERE, sectionType))
+    if (!ReadRequiredText(ParameterCodes::SectionShape, L"secTypeParam为空", KV_HERE, sectionType))
         return nullptr;
     if (sectionType != L"4351131101")
         return nullptr;
-    if (!ReadRequiredNumber(L"4323192101", L"secHeightParam为空", KV_HERE, height) ||
-        !ReadRequiredNumber(L"4323192102", L"secWidthParam为空", KV_HERE, width))
+    if (!ReadRequiredNumber(ParameterCodes::SectionHeight, L"secHeightParam为空", KV_HERE, height) ||
+        !ReadRequiredNumber(ParameterCodes::SectionWidth, L"secWidthParam为空", KV_HERE, width))
         return nullptr;
 
     vorn::Vector3d origin;
     GetPositionPoint(origin);
     std::wstring zPositionType;
-    if (!ReadRequiredText(L"43231355", L"zPosParam为空", KV_HERE, zPositionType))
+    if (!ReadRequiredText(ParameterCodes::ZPositionType, L"zPosParam为空", KV_HERE, zPositionType))
         return nullptr;
-    const vorn::ElementId levelId = GetAssociatedLevelId(pElement, L"4323231501");
+    const vorn::ElementId levelId = GetAssociatedLevelId(pElement, ParameterCodes::BottomLevel);
     double bottomOffset = 0.0;
-    if (!ReadRequiredNumber(L"4323231502", L"btnOffsetParam为空", KV_HERE, bottomOffset))
+    if (!ReadRequiredNumber(ParameterCodes::BottomOffset, L"btnOffsetParam为空", KV_HERE, bottomOffset))
         return nullptr;
 
     CommonParameterIds ids;
     GetCommonParameters(ids, RectSectionTypeParameters(width, height));
 
     std::wstring hostIdText;
-    if (!ReadRequiredText(L"43312519", L"parentIdParam为空", KV_HERE, hostIdText))
+    if (!ReadRequiredText(ParameterCodes::HostId, L"parentIdParam为空", KV_HERE, hostIdText))
         return nullptr;
     KvCollabrationDocConvertorMapDatas& tables = KvCollabrationDocConvertorMapDatas::GetInstance();
     const vorn::ElementId hostId = tables.GetHoleParentElementId(vorn::ElementId::Create(StringToInt64(hostIdText)));
