@@ -13,8 +13,9 @@ const wchar_t* const WarningDate = L"2026-12-27";
 
 std::wstring KvTr(const std::wstring& sourceText)
 {
+    static const std::wstring context = KvModuleName;
     vorn::TranslatorManager* translator = vorn::TranslatorManager::Get();
-    return translator ? translator->Translate(KvModuleName, sourceText) : sourceText;
+    return translator ? translator->Translate(context, sourceText) : sourceText;
 }
 
 QString KvQTr(const QString& sourceText) { return QString::fromStdWString(KvTr(sourceText.toStdWString())); }

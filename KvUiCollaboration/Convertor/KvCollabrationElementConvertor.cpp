@@ -89,6 +89,7 @@ bool KvCollabrationElementConvertor::GetPositionCurve(std::vector<vorn::Vector3d
         return false;
     }
     // Only the ends count: an arc gives its chord.
+    points.reserve(points.size() + 2);
     points.emplace_back(wallCurve->GetStartPoint(), 0.0);
     points.emplace_back(wallCurve->GetEndPoint(), 0.0);
     return true;
@@ -120,7 +121,9 @@ void KvCollabrationElementConvertor::GetCommonParameters(CommonParameterIds& ids
         std::wstring wallType;
         if (!ReadRequiredText(ParameterCodes::WallType, L"wallTypeParam为空", KV_HERE, wallType))
             return;
-        familyName = wallType == ShearWallType ? KvTr(L"基本剪力墙") : KvTr(L"基本其它墙");
+        static const std::wstring shearWall = L"基本剪力墙";
+        static const std::wstring otherWall = L"基本其它墙";
+        familyName = KvTr(wallType == ShearWallType ? shearWall : otherWall);
     }
 
     vorn::IFamily* pFamily = vorn::IFamily::GetFamilyByName(m_pDocument, familyName);
@@ -151,8 +154,10 @@ void KvCollabrationElementConvertor::GetCommonParameters(CommonParameterIds& ids
     std::wstring collabrationTypeName;
     if (!ReadRequiredText(ParameterCodes::FamilyTypeName, L"familyTypeParam为空", KV_HERE, collabrationTypeName))
         return;
-    const std::wstring typeName = collabrationFamilyName + L"_" + collabrationTypeName + L"_" +
-                                  KvCollabrationDocConvertorMapDatas::GetInstance().GetProjectName();
+    const std::wstring projectName = KvCollabrationDocConvertorMapDatas::GetInstance().GetProjectName();
+    std::wstring typeName;
+    typeName.reserve(collabrationFamilyName.size() + collabrationTypeName.size() + projectName.size() + 2);
+    typeName.append(collabrationFamilyName).append(1, L'_').append(collabrationTypeName).append(1, L'_').append(projectName);
     const std::wstring familyTypeName = CompareFamilyType(pFamily, typeName, typeParameters);
     if (familyTypeName.empty())
     {
@@ -293,8 +298,20 @@ bool KvCollabrationElementConvertor::ReadRequiredText(const std::wstring& standa
 
 TypeParameterMap KvCollabrationElementConvertor::RectSectionTypeParameters(double width, double height)
 {
-    return {{vorn::GetParamDef_RectSectionWidthBuiltInParameter()->GetUid(), vorn::StringUtil::ToWString(width, 20)},
-            {vorn::GetParamDef_RectSectionHeightBuiltInParameter()->GetUid(), vorn::StringUtil::ToWString(height, 20)}};
+    // Emplaced, not listed: a braced list would copy each text once more.
+    TypeParameterMap parameters;
+    parameters.emplace(vorn::GetParamDef_RectSectionWidthBuiltInParameter()->GetUid(),
+                       vorn::StringUtil::ToWString(width, 20));
+    parameters.emplace(vorn::GetParamDef_RectSectionHeightBuiltInParameter()->GetUid(),
+                       vorn::StringUtil::ToWString(height, 20));
+    return parameters;
+}
+
+TypeParameterMap KvCollabrationElementConvertor::OneTypeParameter(const vorn::UniIdentity& parameterUid, double value)
+{
+    TypeParameterMap parameters;
+    parameters.emplace(parameterUid, vorn::StringUtil::ToWString(value, 20));
+    return parameters;
 }
 
 void KvCollabrationElementConvertor::SetRectSectionTypeParameters(vorn::IElement* pElement, double width,

@@ -70,6 +70,7 @@ protected:
     // The type parameters of a rectangular section, and writing them onto the
     // type of a created element.
     static TypeParameterMap RectSectionTypeParameters(double width, double height);
+    static TypeParameterMap OneTypeParameter(const vorn::UniIdentity& parameterUid, double value);
     void SetRectSectionTypeParameters(vorn::IElement* pElement, double width, double height) const;
     // The target document's element of that id as an instance, or null.
     vorn::IInstance* QueryInstance(const vorn::ElementId& id) const;

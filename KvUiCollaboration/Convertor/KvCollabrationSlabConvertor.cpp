@@ -6,7 +6,6 @@
 #include "vorn/Element.h"
 #include "vorn/Geometry.h"
 #include "vorn/Parameter.h"
-#include "vorn/StringUtil.h"
 
 namespace kv {
 
@@ -73,8 +72,7 @@ vorn::OwnerPtr<StructureProfileInstanceGeometryInput> KvCollabrationSlabConverto
         return nullptr;
 
     CommonParameterIds ids;
-    GetCommonParameters(ids, {{vorn::GetParamDef_FloorCoreThicknessBuiltInParameter()->GetUid(),
-                               vorn::StringUtil::ToWString(thickness, 20)}});
+    GetCommonParameters(ids, OneTypeParameter(vorn::GetParamDef_FloorCoreThicknessBuiltInParameter()->GetUid(), thickness));
 
     // A valid slope line and angle make a sloped slab; without them it is flat.
     vorn::OwnerPtr<StructureFloorSlopeLineInput> opSlopeLine;

@@ -142,16 +142,24 @@ vorn::Vector3d ScanPlacementOrigin(const std::string& placement)
 
 vorn::Vector3d ScanPlacementOrigin(const std::wstring& placement)
 {
-    // ASCII text narrows as it is; any other goes through UTF-8.
+    // ASCII text narrows as it is, a usual one on the stack; any other goes
+    // through UTF-8.
+    char usual[160];
+    const bool fits = placement.size() <= sizeof usual;
     std::string narrow;
-    narrow.reserve(placement.size());
-    for (const wchar_t c : placement)
+    if (!fits)
+        narrow.resize(placement.size());
+    char* out = fits ? usual : narrow.data();
+    for (std::size_t i = 0; i < placement.size(); ++i)
     {
-        if (static_cast<uint32_t>(c) >= 0x80)
+        if (static_cast<uint32_t>(placement[i]) >= 0x80)
             return ScanPlacementOrigin(vorn::StringUtil::ToString(placement));
-        narrow += static_cast<char>(c);
+        out[i] = static_cast<char>(placement[i]);
     }
-    return ScanPlacementOrigin(narrow);
+    double xyz[3] = {0.0, 0.0, 0.0};
+    if (ReadPlainOrigin(std::string_view(out, placement.size()), xyz))
+        return vorn::Vector3d(xyz[0], xyz[1], xyz[2]);
+    return ScanPlacementOrigin(fits ? std::string(usual, placement.size()) : narrow);
 }
 
 } // namespace kv

@@ -5,7 +5,6 @@
 #include "kv/StructureServices.h"
 #include "vorn/Element.h"
 #include "vorn/Parameter.h"
-#include "vorn/StringUtil.h"
 
 namespace kv {
 
@@ -94,8 +93,7 @@ vorn::OwnerPtr<StructureWallInput> KvCollabrationWallConvertor::GetWallInput(vor
     GetConcreteType(grade);
 
     CommonParameterIds ids;
-    GetCommonParameters(ids, {{vorn::GetParamDef_CoreThicknessBuiltInParameter()->GetUid(),
-                               vorn::StringUtil::ToWString(thickness, 20)}});
+    GetCommonParameters(ids, OneTypeParameter(vorn::GetParamDef_CoreThicknessBuiltInParameter()->GetUid(), thickness));
 
     vorn::OwnerPtr<StructureWallInput> opInput(new StructureWallInput());
     opInput->Document = m_pDocument;

@@ -61,32 +61,45 @@ public:
     {
         SkipSpace();
         std::size_t p = m_pos;
-        std::string token;
+        // One sign at most; from_chars takes no plus sign.
         if (At(p) == L'+')
             ++p;
-        else if (At(p) == L'-')
-            token.push_back(static_cast<char>(At(p++)));
-        std::size_t mantissaDigits = Digits(p, token);
+        const std::size_t start = p;
+        if (p == m_pos && At(p) == L'-')
+            ++p;
+        std::size_t mantissaDigits = Digits(p);
         if (At(p) == L'.')
         {
-            token.push_back(static_cast<char>(At(p++)));
-            mantissaDigits += Digits(p, token);
+            ++p;
+            mantissaDigits += Digits(p);
         }
         if (mantissaDigits == 0)
             return false;
         if (At(p) == L'e' || At(p) == L'E')
         {
-            token.push_back(static_cast<char>(At(p++)));
+            ++p;
             if (At(p) == L'+' || At(p) == L'-')
-                token.push_back(static_cast<char>(At(p++)));
-            if (Digits(p, token) == 0)
+                ++p;
+            if (Digits(p) == 0)
                 return false;
         }
+        // The token is ASCII: narrowed as it is, a usual one on the stack.
+        const std::size_t length = p - start;
+        char usual[64];
+        std::string longToken;
+        char* token = usual;
+        if (length > sizeof usual)
+        {
+            longToken.resize(length);
+            token = longToken.data();
+        }
+        for (std::size_t i = 0; i < length; ++i)
+            token[i] = static_cast<char>(m_text[start + i]);
         // from_chars never looks at the locale; it reports overflow and
         // underflow to zero as out of range.
         double parsed = 0.0;
-        const char* end = token.data() + token.size();
-        const auto [ptr, ec] = std::from_chars(token.data(), end, parsed);
+        const char* end = token + length;
+        const auto [ptr, ec] = std::from_chars(token, end, parsed);
         if (ec != std::errc() || ptr != end || !std::isfinite(parsed))
             return false;
         value = parsed;
@@ -171,11 +184,12 @@ private:
             ++m_pos;
     }
 
-    std::size_t Digits(std::size_t& p, std::string& token) const
+    std::size_t Digits(std::size_t& p) const
     {
         std::size_t count = 0;
         for (; IsDigit(At(p)); ++p, ++count)
-            token.push_back(static_cast<char>(At(p)));
+        {
+        }
         return count;
     }
 
