@@ -179,7 +179,24 @@ INSTANTIATE_TEST_SUITE_P(
                       PlacementCase{"NoSpaces", L"Origin{X=1Y=2Z=3}", {1, 2, 3}},
                       PlacementCase{"ExponentWithoutDigits", L"Origin{X=1e Y=2 Z=3}", {1, 2, 3}},
                       PlacementCase{"NotAscii", L"Origin{X=4 Y=5 Z=6},轴{X=1}", {4, 5, 6}},
-                      PlacementCase{"NoClosingBrace", L"Origin{X=4 Y=5 Z=-6", {4, 5, -6}}),
+                      PlacementCase{"NoClosingBrace", L"Origin{X=4 Y=5 Z=-6", {4, 5, -6}},
+                      // Longer than a usual placement, read alike.
+                      PlacementCase{"LongNumbers",
+                                    L"Origin{X=000000000000000000000000000000000000000000000000000000000000001.25 "
+                                    L"Y=-0000000000000000000000000000000000000000000000000000000000000000000002 "
+                                    L"Z=3.00000000000000000000000000000000000000000000000000000000000000000000},"
+                                    L"X{X=1 Y=0 Z=0},Y{X=0 Y=1 Z=0},Z{X=0 Y=0 Z=1}",
+                                    {1.25, -2, 3}},
+                      PlacementCase{"LongAndScanned",
+                                    L"Origin{X=0x10 Y= +2 Z=\t.5},X{X=1 Y=0 Z=0},Y{X=0 Y=1 Z=0},Z{X=0 Y=0 Z=1},"
+                                    L"X{X=1 Y=0 Z=0},Y{X=0 Y=1 Z=0},Z{X=0 Y=0 Z=1},X{X=1 Y=0 Z=0},Y{X=0 Y=1 Z=0},"
+                                    L"Z{X=0 Y=0 Z=1},X{X=1 Y=0 Z=0}",
+                                    {16, 2, 0.5}},
+                      PlacementCase{"LongNotAscii",
+                                    L"Origin{X=4 Y=5 Z=6},X{X=1 Y=0 Z=0},Y{X=0 Y=1 Z=0},Z{X=0 Y=0 Z=1},"
+                                    L"X{X=1 Y=0 Z=0},Y{X=0 Y=1 Z=0},Z{X=0 Y=0 Z=1},X{X=1 Y=0 Z=0},Y{X=0 Y=1 Z=0},"
+                                    L"Z{X=0 Y=0 Z=1},X{X=1 Y=0 Z=0},轴{X=1}",
+                                    {4, 5, 6}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(ElementConvertorTest, NoPlacementIsFalse)
