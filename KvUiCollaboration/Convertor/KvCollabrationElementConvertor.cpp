@@ -114,7 +114,9 @@ void KvCollabrationElementConvertor::GetCommonParameters(CommonParameterIds& ids
         !ReadRequiredText(ParameterCodes::FamilyName, L"familyParam为空", KV_HERE, collabrationFamilyName))
         return;
     auto mapped = FamilyNameMap.find(collabrationFamilyName);
-    std::wstring familyName = mapped == FamilyNameMap.end() ? collabrationFamilyName : mapped->second;
+    // Refers to the name read or the map's; a wall's translated name is kept here.
+    std::wstring wallFamilyName;
+    const std::wstring* familyNameOf = mapped == FamilyNameMap.end() ? &collabrationFamilyName : &mapped->second;
 
     if (category == WallCategory)
     {
@@ -123,8 +125,10 @@ void KvCollabrationElementConvertor::GetCommonParameters(CommonParameterIds& ids
             return;
         static const std::wstring shearWall = L"基本剪力墙";
         static const std::wstring otherWall = L"基本其它墙";
-        familyName = KvTr(wallType == ShearWallType ? shearWall : otherWall);
+        wallFamilyName = KvTr(wallType == ShearWallType ? shearWall : otherWall);
+        familyNameOf = &wallFamilyName;
     }
+    const std::wstring& familyName = *familyNameOf;
 
     vorn::IFamily* pFamily = vorn::IFamily::GetFamilyByName(m_pDocument, familyName);
     if (!pFamily)
@@ -157,7 +161,7 @@ void KvCollabrationElementConvertor::GetCommonParameters(CommonParameterIds& ids
     const std::wstring projectName = KvCollabrationDocConvertorMapDatas::GetInstance().GetProjectName();
     std::wstring typeName;
     typeName.reserve(collabrationFamilyName.size() + collabrationTypeName.size() + projectName.size() + 2);
-    typeName.append(collabrationFamilyName).append(1, L'_').append(collabrationTypeName).append(1, L'_').append(projectName);
+    typeName.append(collabrationFamilyName).append(L"_").append(collabrationTypeName).append(L"_").append(projectName);
     const std::wstring familyTypeName = CompareFamilyType(pFamily, typeName, typeParameters);
     if (familyTypeName.empty())
     {
