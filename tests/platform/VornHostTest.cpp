@@ -1,3 +1,5 @@
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include "vorn/ElementId.h"
@@ -53,6 +55,22 @@ TEST_P(StringUtilNumberTest, TextReadsBackAsTheSameNumber)
 
 INSTANTIATE_TEST_SUITE_P(Values, StringUtilNumberTest,
                          ::testing::Values(0.0, 200.5, -12.25, 0.1, 1e-9, 123456789012.0, 1.0 / 3.0));
+
+// The text is printf's "%.*g" in the "C" locale, whole numbers included.
+TEST(StringUtilTest, NumberTextIsPrintfsGeneralForm)
+{
+    const double values[] = {0.0,    -0.0,   1.0,    -7.0,    500.0,   600.0,   99999.0, 100000.0,
+                             1e6,    -1e6,   123456789.0,    999999999999999.0, 1e15,    1e16,
+                             1e20,   0.5,    -2.25,  1e-5,    4294967296.0,      -9007199254740992.0};
+    for (const double value : values)
+        for (const int digits : {1, 2, 3, 5, 6, 9, 15, 16, 17, 20})
+        {
+            char expected[64];
+            std::snprintf(expected, sizeof expected, "%.*g", digits, value);
+            EXPECT_EQ(vorn::StringUtil::ToString(vorn::StringUtil::ToWString(value, digits)), expected)
+                << value << " with " << digits << " digits";
+        }
+}
 
 TEST(StringUtilTest, TrimSpaceAndConversions)
 {
