@@ -1,8 +1,11 @@
 #include "StoreDatasets.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "vorn/BuiltInCategories.h"
 #include "vorn/StringUtil.h"
@@ -14,22 +17,45 @@ namespace kvhost {
 
 namespace {
 
-vorn::sim::ElementSpec SpecOf(const wyd::sim::Element& element)
+// An element's parameters where the store keeps them: the documents built
+// from a dataset read them there.
+class StoreParameters final : public vorn::sim::ParameterSource
+{
+public:
+    explicit StoreParameters(const wyd::sim::Element& element) : m_element(&element) {}
+
+    std::size_t Size() const override { return m_element->Parameters.size(); }
+    const std::wstring& CodeAt(std::size_t index) const override { return *m_element->Parameters[index].Code; }
+    const std::shared_ptr<const std::wstring>* TextAt(std::size_t index) const override
+    {
+        return std::get_if<wyd::sim::SharedText>(&m_element->Parameters[index].Value);
+    }
+    double NumberAt(std::size_t index) const override
+    {
+        const double* number = std::get_if<double>(&m_element->Parameters[index].Value);
+        return number ? *number : 0.0;
+    }
+
+private:
+    const wyd::sim::Element* m_element;
+};
+
+// Those of one dataset's elements, which keep the store alive.
+struct DatasetParameters
+{
+    std::shared_ptr<const wyd::sim::Store> Store;
+    std::vector<StoreParameters> Elements;
+};
+
+vorn::sim::ElementSpec SpecOf(const wyd::sim::Element& element,
+                              std::shared_ptr<const vorn::sim::ParameterSource> parameters)
 {
     vorn::sim::ElementSpec spec;
     spec.Kind = element.IsType ? vorn::sim::ElementKind::Type : vorn::sim::ElementKind::Plain;
     spec.Id = element.Id;
     spec.Category = vorn::BuiltInCategoryUniIdentities::BICU_COLLABORATION_ELEMENT;
     spec.Name = element.Name;
-    for (const wyd::sim::Parameter& parameter : element.Parameters)
-    {
-        if (const double* number = std::get_if<double>(&parameter.Value))
-            spec.Parameters.push_back(vorn::sim::ParameterSpec::ByCode(*parameter.Code, *number));
-        else
-            // The document shares the store's text.
-            spec.Parameters.push_back(
-                vorn::sim::ParameterSpec::ByCode(*parameter.Code, std::get<wyd::sim::SharedText>(parameter.Value)));
-    }
+    spec.SharedParameters = std::move(parameters);
     return spec;
 }
 
@@ -58,9 +84,18 @@ bool LoadStoreDatasets(std::string& error)
         spec.Name = dataset.Name;
         // Built from the store's own elements whenever a document is made:
         // the store stays the one copy of them.
-        spec.ElementSource = [store, index](const vorn::sim::DatasetSpec::ElementSink& sink) {
-            for (const wyd::sim::Element& element : store->Datasets[index].Elements)
-                sink(SpecOf(element));
+        auto parameters = std::make_shared<DatasetParameters>();
+        parameters->Store = store;
+        parameters->Elements.reserve(dataset.Elements.size());
+        for (const wyd::sim::Element& element : dataset.Elements)
+            parameters->Elements.emplace_back(element);
+        spec.ElementSource = [parameters = std::shared_ptr<const DatasetParameters>(std::move(parameters)),
+                              index](const vorn::sim::DatasetSpec::ElementSink& sink) {
+            const std::vector<wyd::sim::Element>& elements = parameters->Store->Datasets[index].Elements;
+            for (std::size_t k = 0; k < elements.size(); ++k)
+                // Each element's parameters keep all of the dataset's alive.
+                sink(SpecOf(elements[k], std::shared_ptr<const vorn::sim::ParameterSource>(
+                                             parameters, &parameters->Elements[k])));
         };
         if (!vorn::sim::Datasets::Register(std::move(spec)) && error.empty())
             error = store->Name + ": dataset \"" + dataset.Id + "\" cannot be registered";

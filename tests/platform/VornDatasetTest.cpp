@@ -1,6 +1,7 @@
 #include <chrono>
 #include <cstdint>
 #include <future>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -12,9 +13,12 @@
 #include "StoreDatasets.h"
 #include "vorn/Dataset.h"
 #include "vorn/Element.h"
+#include "vorn/Parameter.h"
+#include "vorn/Transaction.h"
 #include "vorn/sim/Datasets.h"
 #include "vorn/sim/Model.h"
 #include "wyd/sim/Platform.h"
+#include "wyd/sim/Store.h"
 
 namespace {
 
@@ -140,6 +144,77 @@ TEST_F(DatasetTest, TheBridgeRegistersEveryStoreDatasetInPlaceOfEarlierOnes)
     wyd::sim::Platform::Reset();
     ASSERT_TRUE(kvhost::LoadStoreDatasets(error));
     EXPECT_TRUE(Datasets::Registered().empty()) << "no store, no datasets";
+}
+
+TEST_F(DatasetTest, TheBridgeListsStoreParametersAsPlainSpecs)
+{
+    const std::vector<vorn::sim::DatasetSpec> registered = Datasets::Registered();
+    ASSERT_EQ(registered.size(), 2u);
+    ASSERT_EQ(registered[0].Elements.size(), kAll.size());
+    const vorn::sim::ElementSpec& wall = registered[0].Elements[3];
+    EXPECT_EQ(wall.SharedParameters, nullptr);
+    ASSERT_EQ(wall.Parameters.size(), 2u);
+    EXPECT_EQ(wall.Parameters[0].Code, L"43111117");
+    ASSERT_NE(wall.Parameters[0].Text(), nullptr);
+    EXPECT_EQ(*wall.Parameters[0].Text(), L"31211300");
+    EXPECT_EQ(wall.Parameters[1].Code, L"43231717");
+    EXPECT_EQ(wall.Parameters[1].Text(), nullptr);
+    EXPECT_EQ(std::get<double>(wall.Parameters[1].Value), 200.5);
+}
+
+// Store elements' parameters are read where the store keeps them: each
+// document's writes are its own, and the store lives as long as they read it.
+TEST_F(DatasetTest, DocumentsOfOneStoreDatasetAreIndependentAndOutliveTheStore)
+{
+    IDataset* first = Manager()->LoadDataset(L"ds-1", -1, true, L"");
+    IDataset* second = Manager()->LoadDataset(L"ds-1", -1, true, L"");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    IDocument* one = first->GetDocument();
+    IDocument* two = second->GetDocument();
+    const auto secondWall = Model::Element(two, vorn::ElementId::Create(103));
+    ASSERT_TRUE(secondWall);
+
+    vorn::IElement* wall = one->GetElement(vorn::ElementId::Create(103));
+    const int category = vorn::IParameterDefinitionLibrary::Get(one)->GetParameterDefinitionIdByCode(L"43111117");
+    {
+        auto t = vorn::IUserTransaction::Create(one, L"t", true);
+        OwnerPtr<vorn::IParameter> p = wall->GetElementParameters()->GetParameterById(category);
+        ASSERT_TRUE(p);
+        p->SetValueAsString(L"31211900");
+        ASSERT_TRUE(wall->GetElementParameters()->SetParameter(p.get(), false));
+        ASSERT_TRUE(t->Commit());
+    }
+    EXPECT_EQ(std::get<std::wstring>(Model::Element(one, vorn::ElementId::Create(103))->Find(L"43111117")->Value),
+              L"31211900");
+    EXPECT_EQ(std::get<std::wstring>(Model::Element(two, vorn::ElementId::Create(103))->Find(L"43111117")->Value),
+              L"31211300");
+    const wyd::sim::ParameterValue* kept =
+        wyd::sim::Platform::CurrentStore()->Datasets[0].Elements[3].Find(L"43111117");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(*std::get<wyd::sim::SharedText>(*kept), L"31211300");
+
+    // Nothing else holds the store now but the documents' elements.
+    const std::weak_ptr<const wyd::sim::Store> store = wyd::sim::Platform::CurrentStore();
+    wyd::sim::Platform::Reset();
+    Datasets::ClearRegistered();
+    ASSERT_EQ(wyd::sim::Platform::CurrentStore(), nullptr);
+    EXPECT_FALSE(store.expired());
+    const auto after = Model::Element(two, vorn::ElementId::Create(103));
+    ASSERT_TRUE(after);
+    ASSERT_EQ(after->Parameters.size(), secondWall->Parameters.size());
+    for (std::size_t i = 0; i < after->Parameters.size(); ++i)
+    {
+        EXPECT_EQ(after->Parameters[i].Code, secondWall->Parameters[i].Code);
+        EXPECT_EQ(after->Parameters[i].Value, secondWall->Parameters[i].Value);
+    }
+    vorn::IElement* beam = two->GetElement(vorn::ElementId::Create(106));
+    const int beamCategory = vorn::IParameterDefinitionLibrary::Get(two)->GetParameterDefinitionIdByCode(L"43111117");
+    EXPECT_EQ(beam->GetElementParameters()->GetParameterById(beamCategory)->GetValueAsString(), L"31211900");
+    Model::DestroyDocument(one);
+    EXPECT_FALSE(store.expired()) << "the second document still reads it";
+    Model::DestroyDocument(two);
+    EXPECT_TRUE(store.expired());
 }
 
 TEST_F(DatasetTest, TheBridgeNamesADatasetWhoseElementIdTheHostCannotGive)

@@ -7,6 +7,9 @@
 #include <sstream>
 #include <string>
 #include <type_traits>
+#include <variant>
+#include <vector>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -665,6 +668,280 @@ TEST_F(ModelTest, DestroyingTheDocumentAbandonsItsOpenTransaction)
     EXPECT_FALSE(t->Commit());
     t.reset();
     EXPECT_EQ(Model::Transactions().at(0).State, vorn::sim::TransactionRecord::Outcome::Abandoned);
+}
+
+// ---------------------------------------------------------------- parameters kept by a source
+
+// Parameters as a test keeps them, read by the elements made from them.
+class ListSource final : public vorn::sim::ParameterSource
+{
+public:
+    using Value = std::variant<double, std::shared_ptr<const std::wstring>>;
+    std::vector<std::pair<std::wstring, Value>> Items;
+
+    std::size_t Size() const override { return Items.size(); }
+    const std::wstring& CodeAt(std::size_t index) const override { return Items[index].first; }
+    const std::shared_ptr<const std::wstring>* TextAt(std::size_t index) const override
+    {
+        return std::get_if<std::shared_ptr<const std::wstring>>(&Items[index].second);
+    }
+    double NumberAt(std::size_t index) const override { return std::get<double>(Items[index].second); }
+};
+
+std::shared_ptr<ListSource> ColumnSource()
+{
+    auto source = std::make_shared<ListSource>();
+    auto text = [](const wchar_t* t) { return std::make_shared<const std::wstring>(t); };
+    source->Items = {{L"43111117", text(L"31211000")},
+                     {L"4323192102", 500.0},
+                     {L"43111131", text(L"矩形柱")},
+                     {L"43231715", 3600.5}};
+    return source;
+}
+
+// The same parameters as plain specs.
+std::vector<ParameterSpec> SpecsOf(const ListSource& source)
+{
+    std::vector<ParameterSpec> specs;
+    for (std::size_t i = 0; i < source.Size(); ++i)
+        specs.push_back(source.SpecAt(i));
+    return specs;
+}
+
+// Everything a reader can see of the element's parameters and of the
+// records its changes left, as text.
+std::string ParametersSeen(IDocument* document, ElementId id)
+{
+    std::ostringstream out;
+    const auto record = Model::Element(document, id);
+    if (!record)
+        return "no element";
+    IElement* element = document->GetElement(id);
+    vorn::IElementParameters* params = element->GetElementParameters();
+    for (const vorn::sim::ParameterRecord& p : record->Parameters)
+    {
+        // Ids are the document's own: only whether they agree is compared.
+        out << (p.DefinitionId == IdOfCode(document, p.Code)) << ' ' << Text(p.Uid.GetName()) << ' ' << Text(p.Code) << ' ' << p.Valid << ' ';
+        if (const auto* text = std::get_if<std::wstring>(&p.Value))
+            out << '"' << Text(*text) << '"';
+        else
+            out << std::get<double>(p.Value);
+        for (const OwnerPtr<IParameter>& read : {params->GetParameterById(p.DefinitionId),
+                                                 params->GetParameterByUid(p.Uid)})
+        {
+            if (!read)
+            {
+                out << " unread";
+                continue;
+            }
+            out << " | " << (read->GetParameterDefinitionId() == p.DefinitionId) << ' ' << Text(read->GetParameterDefinitionUid().GetName())
+                << ' ' << read->IsNumber() << ' ' << read->IsValid() << ' ' << Text(read->GetValueAsString()) << ' '
+                << read->GetValueAsDouble();
+        }
+        out << '\n';
+    }
+    for (const int missing : {-1, 0, 999999})
+        out << "id " << missing << (params->GetParameterById(missing) ? " read\n" : " none\n");
+    out << (params->GetParameterByUid(UniIdentity()) ? "empty uid read\n" : "empty uid none\n");
+    for (const auto& t : Model::Transactions())
+        for (const auto& c : t.Changes)
+            out << "kept " << static_cast<int>(t.State) << ' ' << static_cast<int>(c.Kind) << ' '
+                << c.Element.AsInt64() << ' ' << Text(c.What) << '\n';
+    for (const auto& c : Model::UntransactedChanges())
+        out << "untransacted " << static_cast<int>(c.Kind) << ' ' << Text(c.What) << '\n';
+    return out.str();
+}
+
+OwnerPtr<IParameter> ReadCode(IElement* element, const std::wstring& code)
+{
+    return element->GetElementParameters()->GetParameterById(IdOfCode(element->GetDocument(), code));
+}
+
+struct SourceUseCase
+{
+    const char* Name;
+    std::function<void(IElement*)> Use;
+};
+
+class SourceUseTest : public ModelTest, public ::testing::WithParamInterface<SourceUseCase>
+{
+};
+
+// An element that reads its parameters from a source behaves as one made
+// from the same parameters as specs, whatever is done with it.
+TEST_P(SourceUseTest, BehavesAsAnElementOfTheSameSpecs)
+{
+    const std::shared_ptr<ListSource> source = ColumnSource();
+    auto observe = [&](bool shared) {
+        Model::Reset();
+        IDocument* document = Model::CreateDocument(L"dataset");
+        ElementSpec spec;
+        spec.Id = 1001;
+        if (shared)
+            spec.SharedParameters = source;
+        else
+            spec.Parameters = SpecsOf(*source);
+        IElement* element = Model::AddElement(document, spec);
+        if (!element)
+            return std::string("refused");
+        GetParam().Use(element);
+        return ParametersSeen(document, ElementId::Create(1001));
+    };
+    const std::string plain = observe(false);
+    EXPECT_EQ(observe(true), plain);
+    // What the element did is its own: the source still holds what it held.
+    EXPECT_EQ(SpecsOf(*source).size(), 4u);
+    EXPECT_EQ(*std::get<std::shared_ptr<const std::wstring>>(source->Items[0].second), L"31211000");
+    EXPECT_EQ(std::get<double>(source->Items[1].second), 500.0);
+}
+
+void WriteText(IElement* element, const wchar_t* code, const wchar_t* value)
+{
+    OwnerPtr<IParameter> p = ReadCode(element, code);
+    ASSERT_TRUE(p);
+    p->SetValueAsString(value);
+    ASSERT_TRUE(element->GetElementParameters()->SetParameter(p.get(), false));
+}
+
+void InTransaction(IElement* element, bool commit, const std::function<void()>& change)
+{
+    auto t = vorn::IUserTransaction::Create(element->GetDocument(), L"t", true);
+    ASSERT_TRUE(t);
+    change();
+    if (commit)
+    {
+        EXPECT_TRUE(t->Commit());
+    }
+}
+
+// Adds a parameter the element lacks, taken from another element.
+void AddWidth(IElement* element, bool commit)
+{
+    ElementSpec spec;
+    spec.Parameters = {ParameterSpec::ByUid(WidthUid(), 300.0)};
+    IElement* from = Model::AddElement(element->GetDocument(), spec);
+    ASSERT_NE(from, nullptr);
+    OwnerPtr<IParameter> width = from->GetElementParameters()->GetParameterByUid(WidthUid());
+    InTransaction(element, commit,
+                  [&] { ASSERT_TRUE(element->GetElementParameters()->SetParameter(width.get(), true)); });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Uses, SourceUseTest,
+    ::testing::Values(
+        SourceUseCase{"ReadOnly", [](IElement*) {}},
+        SourceUseCase{"WrittenWithoutTransaction", [](IElement* e) { WriteText(e, L"43111117", L"31211900"); }},
+        SourceUseCase{"WrittenAndCommitted",
+                      [](IElement* e) { InTransaction(e, true, [e] { WriteText(e, L"43111131", L"T型柱"); }); }},
+        SourceUseCase{"WrittenTwiceAndDiscarded",
+                      [](IElement* e) {
+                          InTransaction(e, false, [e] {
+                              WriteText(e, L"43111117", L"31211900");
+                              OwnerPtr<IParameter> p = ReadCode(e, L"4323192102");
+                              p->SetValueAsDouble(650);
+                              ASSERT_TRUE(e->GetElementParameters()->SetParameter(p.get(), false));
+                              WriteText(e, L"43111117", L"31211300");
+                          });
+                      }},
+        SourceUseCase{"ParameterAddedAndCommitted", [](IElement* e) { AddWidth(e, true); }},
+        SourceUseCase{"ParameterAddedAndDiscarded", [](IElement* e) { AddWidth(e, false); }},
+        SourceUseCase{"SetupReplacesAndAdds",
+                      [](IElement* e) {
+                          ASSERT_TRUE(Model::SetParameter(e, ParameterSpec::ByCode(L"4323192102", 450.0)));
+                          ASSERT_TRUE(Model::SetParameter(e, ParameterSpec::ByCode(L"43311511", L"F2")));
+                      }},
+        SourceUseCase{"HiddenAndDeletedAndDiscarded",
+                      [](IElement* e) {
+                          IDocument* d = e->GetDocument();
+                          const ElementId id = e->GetElementId();
+                          InTransaction(e, false, [e, d, id] {
+                              e->GetStatus()->SetIsVisible(false);
+                              ASSERT_TRUE(Model::DeleteElement(d, id));
+                          });
+                      }}),
+    [](const ::testing::TestParamInfo<SourceUseCase>& info) { return std::string(info.param.Name); });
+
+TEST_F(ModelTest, ElementsOfOneSourceAreIndependentAndKeepItWhileTheyReadIt)
+{
+    std::shared_ptr<ListSource> source = ColumnSource();
+    const std::weak_ptr<ListSource> watch = source;
+    IDocument* other = Model::CreateDocument(L"other");
+    ElementSpec spec;
+    spec.SharedParameters = source;
+    IElement* first = Model::AddElement(m_doc, spec);
+    IElement* second = Model::AddElement(other, spec);
+    spec.SharedParameters.reset();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const std::string secondBefore = ParametersSeen(other, second->GetElementId());
+    // Reads and records leave both reading the source.
+    EXPECT_EQ(watch.use_count(), 3);
+
+    WriteText(first, L"43111117", L"31211900");
+    EXPECT_EQ(ReadCode(first, L"43111117")->GetValueAsString(), L"31211900");
+    EXPECT_EQ(ReadCode(second, L"43111117")->GetValueAsString(), L"31211000");
+    EXPECT_EQ(*std::get<std::shared_ptr<const std::wstring>>(source->Items[0].second), L"31211000");
+    // The written element holds its own parameters now.
+    EXPECT_EQ(watch.use_count(), 2);
+
+    source.reset();
+    EXPECT_FALSE(watch.expired()) << "the second element still reads it";
+    EXPECT_EQ(ReadCode(first, L"43111131")->GetValueAsString(), L"矩形柱");
+    EXPECT_EQ(ReadCode(second, L"4323192102")->GetValueAsDouble(), 500.0);
+    EXPECT_EQ(ParametersSeen(other, second->GetElementId()), secondBefore + "untransacted " +
+                                                                 std::to_string(static_cast<int>(
+                                                                     vorn::sim::ChangeKind::ParameterWritten)) +
+                                                                 " parameter 43111117 of element 1 = \"31211900\"\n");
+    Model::DestroyDocument(other);
+    EXPECT_TRUE(watch.expired());
+}
+
+std::vector<ParameterSpec> NumberedSpecs(int from, int to)
+{
+    std::vector<ParameterSpec> specs;
+    for (int i = from; i <= to; ++i)
+        specs.push_back(ParameterSpec::ByCode(std::to_wstring(i), 0.0));
+    return specs;
+}
+
+TEST_F(ModelTest, ASourceThatNamesAParameterTwiceOrWithoutCodeIsRefused)
+{
+    struct Case
+    {
+        const char* Name;
+        std::vector<std::pair<std::wstring, ListSource::Value>> Items;
+        std::vector<ParameterSpec> Parameters;
+        bool Made;
+    };
+    std::vector<ParameterSpec> manyThenOne = NumberedSpecs(2, 100);
+    manyThenOne.push_back(ParameterSpec::ByUid(UniIdentity::Create(L"StandardCode:1"), 0.0));
+    const Case cases[] = {
+        {"a code repeated", {{L"43111117", 1.0}, {L"4323192102", 2.0}, {L"43111117", 3.0}}, {}, false},
+        {"an empty code", {{L"43111117", 1.0}, {L"", 2.0}}, {}, false},
+        {"a code the specs repeat", {{L"43111117", 1.0}}, {ParameterSpec::ByCode(L"43111117", 2.0)}, false},
+        {"its identity repeated past many", {{L"1", 1.0}}, manyThenOne, false},
+        {"many, none repeated", {{L"1", 1.0}}, NumberedSpecs(2, 100), true},
+        {"no parameters", {}, {}, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        Model::Reset();
+        IDocument* document = Model::CreateDocument(L"d");
+        auto source = std::make_shared<ListSource>();
+        source->Items = c.Items;
+        ElementSpec spec;
+        spec.Parameters = c.Parameters;
+        spec.SharedParameters = source;
+        IElement* made = Model::AddElement(document, spec);
+        EXPECT_EQ(made != nullptr, c.Made);
+        EXPECT_EQ(Model::Elements(document).size(), c.Made ? 1u : 0u);
+        if (made)
+        {
+            EXPECT_EQ(Model::Element(document, made->GetElementId())->Parameters.size(),
+                      c.Items.size() + c.Parameters.size());
+        }
+    }
 }
 
 // ---------------------------------------------------------------- families

@@ -100,7 +100,12 @@ std::vector<DatasetSpec> Datasets::Registered()
     for (DatasetSpec& spec : registered)
         if (spec.ElementSource)
         {
-            spec.ForEachElement([&spec](const ElementSpec& element) { spec.Elements.push_back(element); });
+            spec.ForEachElement([&spec](const ElementSpec& element) {
+                spec.Elements.push_back(element);
+                // Listed as plain specs, whoever keeps the parameters.
+                spec.Elements.back().Parameters = element.AllParameters();
+                spec.Elements.back().SharedParameters = nullptr;
+            });
             spec.ElementSource = nullptr;
         }
     return registered;

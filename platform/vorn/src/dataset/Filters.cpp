@@ -20,6 +20,14 @@ std::wstring NewKey()
 // The element's parameter of that code as GetValueAsString gives it.
 std::optional<std::wstring> TextOf(const sim::ElementSpec& element, const std::wstring& code)
 {
+    if (const sim::ParameterSource* source = element.SharedParameters.get())
+        for (std::size_t i = 0; i < source->Size(); ++i)
+            if (!code.empty() && source->CodeAt(i) == code)
+            {
+                if (const std::shared_ptr<const std::wstring>* text = source->TextAt(i))
+                    return **text;
+                return model::NumberText(source->NumberAt(i));
+            }
     for (const sim::ParameterSpec& p : element.Parameters)
         if (!p.Code.empty() && p.Code == code)
         {

@@ -42,6 +42,23 @@ ParameterSpec ParameterSpec::ByUid(UniIdentity uid, ParameterValue value, bool v
     return spec;
 }
 
+ParameterSpec ParameterSource::SpecAt(std::size_t index) const
+{
+    if (const std::shared_ptr<const std::wstring>* text = TextAt(index))
+        return ParameterSpec::ByCode(CodeAt(index), *text);
+    return ParameterSpec::ByCode(CodeAt(index), NumberAt(index));
+}
+
+std::vector<ParameterSpec> ElementSpec::AllParameters() const
+{
+    std::vector<ParameterSpec> all;
+    if (SharedParameters)
+        for (std::size_t i = 0; i < SharedParameters->Size(); ++i)
+            all.push_back(SharedParameters->SpecAt(i));
+    all.insert(all.end(), Parameters.begin(), Parameters.end());
+    return all;
+}
+
 const ParameterRecord* ElementRecord::Find(const std::wstring& code) const
 {
     for (const ParameterRecord& p : Parameters)
@@ -89,6 +106,49 @@ std::vector<std::unique_ptr<model::ParameterImpl>> Resolve(DocumentImpl& documen
     return resolved;
 }
 
+// The library ids of a source's parameters, registering their codes; false
+// when a code is empty.
+bool ResolveShared(DocumentImpl& document, const ParameterSource& source, std::vector<int>& ids)
+{
+    model::ParameterLibraryImpl& library = document.Library();
+    const std::size_t size = source.Size();
+    ids.reserve(size);
+    for (std::size_t i = 0; i < size; ++i)
+    {
+        const std::wstring& code = source.CodeAt(i);
+        const int id = code.empty() ? -1 : library.EnsureCode(code, source.TextAt(i) != nullptr);
+        if (id < 0)
+            return false;
+        ids.push_back(id);
+    }
+    return true;
+}
+
+// Whether a parameter is named twice among a source's and the others. Ids
+// and identities of one library match one to one.
+bool Repeats(const std::vector<int>& shared, const std::vector<std::unique_ptr<model::ParameterImpl>>& others)
+{
+    const std::size_t size = shared.size() + others.size();
+    auto idAt = [&](std::size_t i) {
+        return i < shared.size() ? shared[i] : others[i - shared.size()]->GetParameterDefinitionId();
+    };
+    // An element has a few dozen parameters at most, but a source may be anyone's.
+    constexpr std::size_t kPairwise = 64;
+    if (size <= kPairwise)
+    {
+        for (std::size_t i = 0; i < size; ++i)
+            for (std::size_t j = i + 1; j < size; ++j)
+                if (idAt(i) == idAt(j))
+                    return true;
+        return false;
+    }
+    std::vector<int> all(size);
+    for (std::size_t i = 0; i < size; ++i)
+        all[i] = idAt(i);
+    std::sort(all.begin(), all.end());
+    return std::adjacent_find(all.begin(), all.end()) != all.end();
+}
+
 IElement* MakeElement(IDocument* document, const ElementSpec& spec)
 {
     DocumentImpl* live = ModelState::Get().Live(document);
@@ -96,9 +156,12 @@ IElement* MakeElement(IDocument* document, const ElementSpec& spec)
         return nullptr;
     if (spec.Id && (*spec.Id == -1 || !ElementId::Create(*spec.Id).IsValid() || live->Find(ElementId::Create(*spec.Id))))
         return nullptr;
+    std::vector<int> sharedIds;
+    if (spec.SharedParameters && !ResolveShared(*live, *spec.SharedParameters, sharedIds))
+        return nullptr;
     bool ok = false;
     std::vector<std::unique_ptr<model::ParameterImpl>> parameters = Resolve(*live, spec.Parameters, ok);
-    if (!ok)
+    if (!ok || Repeats(sharedIds, parameters))
         return nullptr;
     const std::optional<ElementId> id = live->TakeId(spec.Id);
     if (!id)
@@ -123,6 +186,8 @@ IElement* MakeElement(IDocument* document, const ElementSpec& spec)
         element = std::make_unique<ElementBase>(*live, *id, ElementKind::Plain, spec);
         break;
     }
+    if (spec.SharedParameters)
+        element->OwnParameters().Share(spec.SharedParameters, std::move(sharedIds));
     for (auto& parameter : parameters)
         element->OwnParameters().Put(std::move(parameter));
     return live->Insert(std::move(element), ChangeKind::ElementCreated,
@@ -141,11 +206,10 @@ ElementRecord RecordOf(const ElementBase& element)
     const auto* parameters = static_cast<const model::ParameterSet*>(element.GetElementParameters());
     record.HasParameterSet = parameters != nullptr;
     if (parameters)
-        for (const auto& entry : parameters->Entries())
-            record.Parameters.push_back(ParameterRecord{
-                entry->GetParameterDefinitionId(), entry->GetParameterDefinitionUid(),
-                element.Document().Library().CodeOf(entry->GetParameterDefinitionUid()), entry->Value(),
-                entry->IsValid()});
+        parameters->Visit([&](int id, const UniIdentity& uid, const model::HeldValue& value, bool valid) {
+            record.Parameters.push_back(ParameterRecord{id, uid, element.Document().Library().CodeOf(uid),
+                                                        model::ValueOfHeld(value), valid});
+        });
     return record;
 }
 

@@ -39,6 +39,7 @@ std::wstring NumberText(double value);
 // parameter hands out and by the ParameterSpec it came from.
 using HeldValue = std::variant<double, std::shared_ptr<const std::wstring>>;
 HeldValue Hold(const ParameterValue& value);
+ParameterValue ValueOfHeld(const HeldValue& value);
 
 // Change texts are kept in UTF-8 and made straight into their buffer, a few
 // per element: these append without a wide copy in between.
@@ -95,20 +96,42 @@ public:
     OwnerPtr<IParameter> GetParameterByUid(const UniIdentity& definitionUid) const override;
     bool SetParameter(const IParameter* parameter, bool addIfMissing) override;
 
+    // The set's own entry, for reading or writing through: a set that reads
+    // a source makes its entries its own first.
     ParameterImpl* FindById(int definitionId) const;
     ParameterImpl* FindByUid(const UniIdentity& uid) const;
     void Write(ParameterImpl& entry, HeldValue value, bool valid);
     // Setup: adds, or replaces the value of the parameter of that identity.
     ParameterImpl* Put(std::unique_ptr<ParameterImpl> parameter);
-    const std::vector<std::unique_ptr<ParameterImpl>>& Entries() const { return m_entries; }
+    const std::vector<std::unique_ptr<ParameterImpl>>& Entries() const;
     std::unique_ptr<ParameterSet> CopyInto(DocumentImpl* document, ElementId owner, ChangeKind writeKind,
                                            std::wstring ownerText) const;
     DocumentImpl* Document() const { return m_document; }
 
+    // Setup, on an empty set of a document: its parameters are the source's,
+    // of these library ids, read there until something writes to the set.
+    void Share(std::shared_ptr<const sim::ParameterSource> source, std::vector<int> ids);
+    bool Sharing() const { return m_shared != nullptr; }
+    // Each parameter in order, without making the source's its own.
+    void Visit(const std::function<void(int id, const UniIdentity& uid, const HeldValue& value, bool valid)>& visit)
+        const;
+
 private:
+    struct Shared
+    {
+        std::shared_ptr<const sim::ParameterSource> Source;
+        std::vector<int> Ids; // by the source's index
+    };
+
     // "parameter <label> <verb> <owner> = <value>", recorded.
     void RecordChange(const ParameterImpl& entry, const char* verb, std::function<void()> undo) const;
     void AppendLabel(std::string& out, const ParameterImpl& entry) const;
+    // Copies the source's parameters into entries of the set's own, once.
+    void Own() const;
+    std::size_t SharedIndexOf(int definitionId) const;
+    const UniIdentity& SharedUid(std::size_t index) const;
+    HeldValue SharedValue(std::size_t index) const;
+    std::unique_ptr<ParameterImpl> SharedCopy(std::size_t index) const;
 
     DocumentImpl* m_document;
     ElementId m_owner;
@@ -116,7 +139,10 @@ private:
     // Null for an element's own set, which every element has; shared with
     // the records of its writes.
     std::shared_ptr<const std::wstring> m_ownerText;
-    std::vector<std::unique_ptr<ParameterImpl>> m_entries;
+    // Made their own lazily, so reads do not change what a set holds, only
+    // how: mutable.
+    mutable std::vector<std::unique_ptr<ParameterImpl>> m_entries;
+    mutable std::unique_ptr<Shared> m_shared;
 };
 
 class ParameterDefinitionImpl final : public IParameterDefinition
@@ -161,6 +187,8 @@ public:
     // UTF-8: its code, or without one its identity; null when the id is not
     // this library's for the identity.
     const std::string* LabelUtf8(int definitionId, const UniIdentity& uid) const;
+    // The identity of that id; null when the library has none.
+    const UniIdentity* UidOf(int definitionId) const;
 
 private:
     struct Labelled

@@ -70,12 +70,14 @@ std::wstring ParameterImpl::GetValueAsString() const
     return *std::get<std::shared_ptr<const std::wstring>>(m_value);
 }
 
-ParameterValue ParameterImpl::Value() const
+ParameterValue ValueOfHeld(const HeldValue& value)
 {
-    if (const double* number = std::get_if<double>(&m_value))
+    if (const double* number = std::get_if<double>(&value))
         return *number;
-    return *std::get<std::shared_ptr<const std::wstring>>(m_value);
+    return *std::get<std::shared_ptr<const std::wstring>>(value);
 }
+
+ParameterValue ParameterImpl::Value() const { return ValueOfHeld(m_value); }
 
 double ParameterImpl::GetValueAsDouble() const
 {
@@ -124,10 +126,77 @@ ParameterSet::ParameterSet(DocumentImpl* document, ElementId owner, ChangeKind w
 {
 }
 
+void ParameterSet::Share(std::shared_ptr<const sim::ParameterSource> source, std::vector<int> ids)
+{
+    m_shared = std::make_unique<Shared>(Shared{std::move(source), std::move(ids)});
+}
+
+std::size_t ParameterSet::SharedIndexOf(int definitionId) const
+{
+    const std::vector<int>& ids = m_shared->Ids;
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        if (ids[i] == definitionId)
+            return i;
+    return ids.size();
+}
+
+const UniIdentity& ParameterSet::SharedUid(std::size_t index) const
+{
+    static const UniIdentity none;
+    const UniIdentity* uid = m_document->Library().UidOf(m_shared->Ids[index]);
+    return uid ? *uid : none;
+}
+
+HeldValue ParameterSet::SharedValue(std::size_t index) const
+{
+    if (const std::shared_ptr<const std::wstring>* text = m_shared->Source->TextAt(index))
+        return *text;
+    return m_shared->Source->NumberAt(index);
+}
+
+std::unique_ptr<ParameterImpl> ParameterSet::SharedCopy(std::size_t index) const
+{
+    return std::make_unique<ParameterImpl>(m_shared->Ids[index], SharedUid(index), SharedValue(index), true);
+}
+
+void ParameterSet::Own() const
+{
+    if (!m_shared)
+        return;
+    // A set that reads a source has no entries of its own yet.
+    m_entries.reserve(m_shared->Ids.size());
+    for (std::size_t i = 0; i < m_shared->Ids.size(); ++i)
+    {
+        m_entries.push_back(SharedCopy(i));
+        m_entries.back()->Owner = const_cast<ParameterSet*>(this);
+    }
+    m_shared.reset();
+}
+
+const std::vector<std::unique_ptr<ParameterImpl>>& ParameterSet::Entries() const
+{
+    Own();
+    return m_entries;
+}
+
+void ParameterSet::Visit(
+    const std::function<void(int id, const UniIdentity& uid, const HeldValue& value, bool valid)>& visit) const
+{
+    if (m_shared)
+    {
+        for (std::size_t i = 0; i < m_shared->Ids.size(); ++i)
+            visit(m_shared->Ids[i], SharedUid(i), SharedValue(i), true);
+        return;
+    }
+    for (const auto& entry : m_entries)
+        visit(entry->GetParameterDefinitionId(), entry->GetParameterDefinitionUid(), entry->Held(), entry->IsValid());
+}
+
 ParameterImpl* ParameterSet::FindById(int definitionId) const
 {
     if (definitionId < 0)
         return nullptr;
+    Own();
     for (const auto& entry : m_entries)
         if (entry->GetParameterDefinitionId() == definitionId)
             return entry.get();
@@ -138,6 +207,7 @@ ParameterImpl* ParameterSet::FindByUid(const UniIdentity& uid) const
 {
     if (!uid.IsValid())
         return nullptr;
+    Own();
     for (const auto& entry : m_entries)
         if (entry->GetParameterDefinitionUid() == uid)
             return entry.get();
@@ -146,12 +216,25 @@ ParameterImpl* ParameterSet::FindByUid(const UniIdentity& uid) const
 
 OwnerPtr<IParameter> ParameterSet::GetParameterById(int definitionId) const
 {
+    if (m_shared && definitionId >= 0)
+    {
+        const std::size_t index = SharedIndexOf(definitionId);
+        return index < m_shared->Ids.size() ? SharedCopy(index) : OwnerPtr<IParameter>();
+    }
     const ParameterImpl* entry = FindById(definitionId);
     return entry ? entry->Clone() : OwnerPtr<IParameter>();
 }
 
 OwnerPtr<IParameter> ParameterSet::GetParameterByUid(const UniIdentity& definitionUid) const
 {
+    if (m_shared && definitionUid.IsValid())
+    {
+        // Ids and identities of the library match one to one.
+        const int id = m_document->Library().GetParameterDefinitionIdByUid(definitionUid);
+        if (id >= 0)
+            return GetParameterById(id);
+        return OwnerPtr<IParameter>();
+    }
     const ParameterImpl* entry = FindByUid(definitionUid);
     return entry ? entry->Clone() : OwnerPtr<IParameter>();
 }
@@ -247,7 +330,7 @@ std::unique_ptr<ParameterSet> ParameterSet::CopyInto(DocumentImpl* document, Ele
                                                      std::wstring ownerText) const
 {
     auto copy = std::make_unique<ParameterSet>(document, owner, writeKind, std::move(ownerText));
-    for (const auto& entry : m_entries)
+    for (const auto& entry : Entries())
         copy->Put(entry->Copy());
     return copy;
 }
@@ -304,6 +387,12 @@ ParameterLibraryImpl::ParameterLibraryImpl(DocumentImpl& document, int firstId)
 void ParameterLibraryImpl::KeepLabel(int id, const UniIdentity& uid, const std::wstring& code)
 {
     m_labelById[id] = Labelled{uid, Utf8Of(code.empty() ? uid.GetName() : code)};
+}
+
+const UniIdentity* ParameterLibraryImpl::UidOf(int definitionId) const
+{
+    const auto it = m_labelById.find(definitionId);
+    return it == m_labelById.end() ? nullptr : &it->second.Uid;
 }
 
 const std::string* ParameterLibraryImpl::LabelUtf8(int definitionId, const UniIdentity& uid) const

@@ -7,6 +7,7 @@
 //
 // Documents are used from the user-interface thread only.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -47,6 +48,24 @@ struct VORN_API ParameterSpec
     static ParameterSpec ByUid(UniIdentity uid, ParameterValue value, bool valid = true);
 };
 
+// Parameters an element reads where whoever made its spec keeps them, in
+// place of copies of its own, until one of them is written: the documents
+// of a large dataset share them with the store that serves it. In order,
+// each by standard code (not empty, unique within the source) and valid.
+class VORN_API ParameterSource
+{
+public:
+    virtual ~ParameterSource() = default;
+    virtual std::size_t Size() const = 0;
+    virtual const std::wstring& CodeAt(std::size_t index) const = 0;
+    // The value's text when it is one, else null: then it is NumberAt.
+    virtual const std::shared_ptr<const std::wstring>* TextAt(std::size_t index) const = 0;
+    virtual double NumberAt(std::size_t index) const = 0;
+
+    // The parameter as a spec by code.
+    ParameterSpec SpecAt(std::size_t index) const;
+};
+
 enum class ElementKind
 {
     Plain,        // offers none of the interfaces below
@@ -70,6 +89,9 @@ struct VORN_API ElementSpec
     // The basic information's type element, resolved when asked for.
     ElementId TypeId;
     std::vector<ParameterSpec> Parameters;
+    // Set: the element's first parameters, kept by the source (which lives
+    // as long as an element reads it); Parameters come after them.
+    std::shared_ptr<const ParameterSource> SharedParameters;
     bool HasParameterSet = true;
     bool HasBasicInformation = true;
     bool HasStatus = true;
@@ -79,6 +101,9 @@ struct VORN_API ElementSpec
     std::shared_ptr<void> ExternalObject;
     // LinkDocument only.
     std::vector<ElementId> LinkedElementIds;
+
+    // SharedParameters' and Parameters, in the element's order.
+    std::vector<ParameterSpec> AllParameters() const;
 };
 
 struct VORN_API ParameterRecord
