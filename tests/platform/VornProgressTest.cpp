@@ -261,6 +261,26 @@ TEST_F(ProgressTest, RecordsEveryCallInOrderWithTheReporterTree)
     EXPECT_EQ(Progress::IdOf(nullptr), 0);
 }
 
+TEST_F(ProgressTest, DescriptionsReadBackAsGivenWhetherRepeatedOrNot)
+{
+    OwnerPtr<IProgressReporter> top = IProgressReporter::CreateProgressReporter(L"导入", true);
+    const int topId = Progress::IdOf(top.get());
+    const std::vector<std::wstring> given = {L"加载", L"加载", L"转换", L"", L"转换", L"加载", L"加载"};
+    for (std::size_t i = 0; i < given.size(); ++i)
+    {
+        top->SetDescription(given[i]);
+        top->SetProgress(static_cast<double>(i));
+    }
+    top.reset();
+    std::vector<std::wstring> seen;
+    for (const auto& call : RecordOf(topId).Calls)
+        if (call.What == Kind::SetDescription)
+            seen.push_back(call.Text);
+        else
+            EXPECT_EQ(call.Text, L"") << "only descriptions carry a text";
+    EXPECT_EQ(seen, given);
+}
+
 // ---------------------------------------------------------------- faults
 
 TEST_F(ProgressTest, RefusedCreationsAnswerEmptyAndAreRecorded)

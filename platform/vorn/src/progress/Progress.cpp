@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <list>
 #include <map>
 #include <memory>
@@ -18,6 +20,53 @@ namespace {
 using sim::ProgressCall;
 using sim::ReporterRecord;
 
+// A reporter's record as kept: its calls compactly, since an import reports
+// once per element, and a description given again right after itself once.
+struct KeptRecord
+{
+    struct Call
+    {
+        double Value = 0.0;
+        double To = 0.0;
+        double Own = 0.0;
+        double Overall = 0.0;
+        uint64_t Seq = 0;
+        uint32_t Text = 0; // 1 + its index among Texts; 0 for none
+        ProgressCall::Kind What = ProgressCall::Kind::SetProgress;
+    };
+
+    ReporterRecord Info; // without its calls
+    std::deque<Call> Calls;
+    std::vector<std::wstring> Texts;
+
+    void Describe(Call& call, const std::wstring& text)
+    {
+        if (Texts.empty() || Texts.back() != text)
+            Texts.push_back(text);
+        call.Text = static_cast<uint32_t>(Texts.size());
+    }
+
+    ReporterRecord Whole() const
+    {
+        ReporterRecord whole = Info;
+        whole.Calls.reserve(Calls.size());
+        for (const Call& c : Calls)
+        {
+            ProgressCall call;
+            call.What = c.What;
+            if (c.Text)
+                call.Text = Texts[c.Text - 1];
+            call.Value = c.Value;
+            call.To = c.To;
+            call.Own = c.Own;
+            call.Overall = c.Overall;
+            call.Seq = c.Seq;
+            whole.Calls.push_back(std::move(call));
+        }
+        return whole;
+    }
+};
+
 struct Node
 {
     std::shared_ptr<Node> Parent;
@@ -28,7 +77,7 @@ struct Node
     std::optional<std::pair<double, double>> SubRange;
     IProgressReporter* Object = nullptr; // null once destroyed
     std::thread::id Thread;
-    std::shared_ptr<ReporterRecord> Record;
+    std::shared_ptr<KeptRecord> Record;
 };
 
 struct InFlight
@@ -45,7 +94,7 @@ struct State
 
     // Per thread, the reporters open on it, innermost last.
     std::map<std::thread::id, std::vector<Node*>> Open;
-    std::vector<std::shared_ptr<ReporterRecord>> Records;
+    std::vector<std::shared_ptr<KeptRecord>> Records;
     int NextId = 1;
     uint64_t NextSeq = 1;
     std::size_t Live = 0;
@@ -116,7 +165,7 @@ public:
         State& s = State::Get();
         std::unique_lock<std::mutex> lock(s.Mutex);
         Record(s, ProgressCall::Kind::Destroyed);
-        m_node->Record->Destroyed = true;
+        m_node->Record->Info.Destroyed = true;
         m_node->Object = nullptr;
         auto open = s.Open.find(m_node->Thread);
         if (open != s.Open.end())
@@ -136,7 +185,7 @@ public:
     {
         State& s = State::Get();
         std::lock_guard<std::mutex> lock(s.Mutex);
-        Record(s, ProgressCall::Kind::SetDescription).Text = description;
+        m_node->Record->Describe(Record(s, ProgressCall::Kind::SetDescription), description);
     }
 
     void SetProgress(double percent) override
@@ -185,9 +234,9 @@ public:
     const std::shared_ptr<Node>& GetNode() const { return m_node; }
 
 private:
-    ProgressCall& Record(State& s, ProgressCall::Kind kind)
+    KeptRecord::Call& Record(State& s, ProgressCall::Kind kind)
     {
-        ProgressCall call;
+        KeptRecord::Call call;
         call.What = kind;
         call.Own = m_node->Own;
         call.Overall = Root(m_node.get())->Own;
@@ -212,7 +261,7 @@ private:
             parent->Own = child->From + child->Own * (child->To - child->From) / 100.0;
             child = parent;
         }
-        ProgressCall& call = Record(s, kind);
+        KeptRecord::Call& call = Record(s, kind);
         call.Value = value;
         call.To = to;
         if (root->Own != before && child == root && root->Object)
@@ -228,14 +277,15 @@ OwnerPtr<IProgressReporter> Create(const std::wstring& name, bool cancellable, b
     std::lock_guard<std::mutex> lock(s.Mutex);
     const std::thread::id me = std::this_thread::get_id();
 
-    auto record = std::make_shared<ReporterRecord>();
+    auto kept = std::make_shared<KeptRecord>();
+    ReporterRecord* record = &kept->Info;
     record->Id = s.NextId++;
     record->Name = name;
     record->MadeAsChild = asChild;
     record->Cancellable = cancellable;
     record->Thread = me;
     record->CreatedSeq = s.NextSeq++;
-    s.Records.push_back(record);
+    s.Records.push_back(kept);
 
     if (s.RefuseAll || s.RefuseNext > 0)
     {
@@ -247,7 +297,7 @@ OwnerPtr<IProgressReporter> Create(const std::wstring& name, bool cancellable, b
 
     auto node = std::make_shared<Node>();
     node->Thread = me;
-    node->Record = record;
+    node->Record = kept;
     auto open = s.Open.find(me);
     if (asChild && open != s.Open.end() && !open->second.empty())
     {
@@ -263,8 +313,8 @@ OwnerPtr<IProgressReporter> Create(const std::wstring& name, bool cancellable, b
             node->From = parent->Own;
             node->To = 100.0;
         }
-        record->Parent = parent->Record->Id;
-        record->Depth = parent->Record->Depth + 1;
+        record->Parent = parent->Record->Info.Id;
+        record->Depth = parent->Record->Info.Depth + 1;
     }
     record->From = node->From;
     record->To = node->To;
@@ -337,7 +387,7 @@ std::vector<ReporterRecord> Progress::Reporters()
     std::lock_guard<std::mutex> lock(s.Mutex);
     std::vector<ReporterRecord> records;
     for (const auto& record : s.Records)
-        records.push_back(*record);
+        records.push_back(record->Whole());
     return records;
 }
 
@@ -348,7 +398,7 @@ int Progress::IdOf(const IProgressReporter* reporter)
     for (const auto& [thread, stack] : s.Open)
         for (const Node* node : stack)
             if (reporter && node->Object == reporter)
-                return node->Record->Id;
+                return node->Record->Info.Id;
     return 0;
 }
 
