@@ -26,14 +26,12 @@ public:
 
     std::size_t Size() const override { return m_element->Parameters.size(); }
     const std::wstring& CodeAt(std::size_t index) const override { return *m_element->Parameters[index].Code; }
-    const std::shared_ptr<const std::wstring>* TextAt(std::size_t index) const override
+    Value ValueAt(std::size_t index) const override
     {
-        return std::get_if<wyd::sim::SharedText>(&m_element->Parameters[index].Value);
-    }
-    double NumberAt(std::size_t index) const override
-    {
-        const double* number = std::get_if<double>(&m_element->Parameters[index].Value);
-        return number ? *number : 0.0;
+        const wyd::sim::ParameterValue& value = m_element->Parameters[index].Value;
+        if (const double* number = std::get_if<double>(&value))
+            return *number;
+        return std::get<wyd::sim::SharedText>(value);
     }
 
 private:

@@ -676,16 +676,11 @@ TEST_F(ModelTest, DestroyingTheDocumentAbandonsItsOpenTransaction)
 class ListSource final : public vorn::sim::ParameterSource
 {
 public:
-    using Value = std::variant<double, std::shared_ptr<const std::wstring>>;
     std::vector<std::pair<std::wstring, Value>> Items;
 
     std::size_t Size() const override { return Items.size(); }
     const std::wstring& CodeAt(std::size_t index) const override { return Items[index].first; }
-    const std::shared_ptr<const std::wstring>* TextAt(std::size_t index) const override
-    {
-        return std::get_if<std::shared_ptr<const std::wstring>>(&Items[index].second);
-    }
-    double NumberAt(std::size_t index) const override { return std::get<double>(Items[index].second); }
+    Value ValueAt(std::size_t index) const override { return Items[index].second; }
 };
 
 std::shared_ptr<ListSource> ColumnSource()
@@ -942,6 +937,56 @@ TEST_F(ModelTest, ASourceThatNamesAParameterTwiceOrWithoutCodeIsRefused)
                       c.Items.size() + c.Parameters.size());
         }
     }
+}
+
+// Writes and other changes are undone together, newest first: a write to
+// a parameter the same transaction added is undone before the addition.
+TEST_F(ModelTest, ADiscardUndoesWritesAndOtherChangesNewestFirst)
+{
+    IElement* source = AddWithParameters({ParameterSpec::ByUid(WidthUid(), 300.0)});
+    OwnerPtr<IParameter> width = source->GetElementParameters()->GetParameterByUid(WidthUid());
+    IElement* kept = AddWithParameters({ParameterSpec::ByCode(L"43111117", L"31211000")});
+    const std::string before = ParametersSeen(m_doc, kept->GetElementId());
+    ElementId made;
+    {
+        auto t = vorn::IUserTransaction::Create(m_doc, L"t", true);
+        ASSERT_TRUE(t);
+        IElement* element = Model::CreateElement(m_doc, ElementSpec{});
+        made = element->GetElementId();
+        ASSERT_TRUE(element->GetElementParameters()->SetParameter(width.get(), true));
+        for (const double value : {400.0, 500.0})
+        {
+            OwnerPtr<IParameter> p = element->GetElementParameters()->GetParameterByUid(WidthUid());
+            p->SetValueAsDouble(value);
+            ASSERT_TRUE(element->GetElementParameters()->SetParameter(p.get(), false));
+        }
+        WriteText(kept, L"43111117", L"31211900");
+        kept->GetStatus()->SetIsVisible(false);
+        WriteText(kept, L"43111117", L"31211300");
+        ASSERT_TRUE(element->GetElementParameters()->SetParameter(width.get(), false));
+    }
+    EXPECT_EQ(m_doc->GetElement(made), nullptr);
+    EXPECT_TRUE(kept->GetStatus()->IsVisible());
+    const auto whole = Model::Transactions().at(0);
+    std::vector<std::string> texts;
+    for (const auto& c : whole.Changes)
+        texts.push_back(Text(c.What));
+    const std::string id = std::to_string(made.AsInt64());
+    const std::string other = std::to_string(kept->GetElementId().AsInt64());
+    const std::vector<std::string> expected = {
+        "element " + id + " created",
+        "parameter BuiltInParameter:RectSectionWidth added to element " + id + " = 300",
+        "parameter BuiltInParameter:RectSectionWidth of element " + id + " = 400",
+        "parameter BuiltInParameter:RectSectionWidth of element " + id + " = 500",
+        "parameter 43111117 of element " + other + " = \"31211900\"",
+        "element " + other + " hidden",
+        "parameter 43111117 of element " + other + " = \"31211300\"",
+        "parameter BuiltInParameter:RectSectionWidth of element " + id + " = 300",
+    };
+    EXPECT_EQ(texts, expected);
+    // What the transaction's record says is all the element shows now.
+    const std::string after = ParametersSeen(m_doc, kept->GetElementId());
+    EXPECT_EQ(after.substr(0, before.size()), before);
 }
 
 // ---------------------------------------------------------------- families

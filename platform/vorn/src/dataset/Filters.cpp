@@ -24,9 +24,10 @@ std::optional<std::wstring> TextOf(const sim::ElementSpec& element, const std::w
         for (std::size_t i = 0; i < source->Size(); ++i)
             if (!code.empty() && source->CodeAt(i) == code)
             {
-                if (const std::shared_ptr<const std::wstring>* text = source->TextAt(i))
+                const sim::ParameterSource::Value value = source->ValueAt(i);
+                if (const auto* text = std::get_if<std::shared_ptr<const std::wstring>>(&value))
                     return **text;
-                return model::NumberText(source->NumberAt(i));
+                return model::NumberText(std::get<double>(value));
             }
     for (const sim::ParameterSpec& p : element.Parameters)
         if (!p.Code.empty() && p.Code == code)

@@ -289,7 +289,7 @@ void DocumentImpl::Change(ChangeKind kind, ElementId element, const std::wstring
         return;
     if (OpenTransaction)
     {
-        OpenTransaction->Add(KeptChange{kind, element, Utf8Of(what), nullptr, 0}, std::move(undo));
+        OpenTransaction->Add(kind, element, Utf8Of(what), nullptr, 0, UndoStep::Of(std::move(undo)));
         return;
     }
     ModelState& state = ModelState::Get();
@@ -297,19 +297,17 @@ void DocumentImpl::Change(ChangeKind kind, ElementId element, const std::wstring
     Emit("change outside a transaction in [" + sim::Utf8(m_name) + "]: " + sim::Utf8(what));
 }
 
-void DocumentImpl::ChangeUtf8(ChangeKind kind, ElementId element, std::string what,
-                              std::shared_ptr<const std::wstring> owner, std::size_t ownerAt,
-                              std::function<void()> undo)
+void DocumentImpl::ChangeUtf8(ChangeKind kind, ElementId element, std::string_view what,
+                              const std::shared_ptr<const std::wstring>& owner, std::size_t ownerAt, UndoStep undo)
 {
     if (!Recording())
         return;
-    KeptChange change{kind, element, std::move(what), std::move(owner), ownerAt};
     if (OpenTransaction)
     {
-        OpenTransaction->Add(std::move(change), std::move(undo));
+        OpenTransaction->Add(kind, element, what, owner, ownerAt, std::move(undo));
         return;
     }
-    Change(kind, element, change.Text(), std::move(undo));
+    Change(kind, element, ChangeText(what, owner.get(), ownerAt), nullptr);
 }
 
 } // namespace model

@@ -44,9 +44,10 @@ ParameterSpec ParameterSpec::ByUid(UniIdentity uid, ParameterValue value, bool v
 
 ParameterSpec ParameterSource::SpecAt(std::size_t index) const
 {
-    if (const std::shared_ptr<const std::wstring>* text = TextAt(index))
-        return ParameterSpec::ByCode(CodeAt(index), *text);
-    return ParameterSpec::ByCode(CodeAt(index), NumberAt(index));
+    Value value = ValueAt(index);
+    if (auto* text = std::get_if<std::shared_ptr<const std::wstring>>(&value))
+        return ParameterSpec::ByCode(CodeAt(index), std::move(*text));
+    return ParameterSpec::ByCode(CodeAt(index), std::get<double>(value));
 }
 
 std::vector<ParameterSpec> ElementSpec::AllParameters() const
@@ -116,7 +117,7 @@ bool ResolveShared(DocumentImpl& document, const ParameterSource& source, std::v
     for (std::size_t i = 0; i < size; ++i)
     {
         const std::wstring& code = source.CodeAt(i);
-        const int id = code.empty() ? -1 : library.EnsureCode(code, source.TextAt(i) != nullptr);
+        const int id = code.empty() ? -1 : library.EnsureCode(code, source.ValueAt(i).index() == 1);
         if (id < 0)
             return false;
         ids.push_back(id);

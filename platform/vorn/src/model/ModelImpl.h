@@ -7,11 +7,14 @@
 // made outside a transaction, or (during setup and undo) drops it.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -82,6 +85,18 @@ private:
     HeldValue m_value;
 };
 
+// How a change is undone: a parameter write, most of an import's changes,
+// keeps what it overwrote; any other change a closure.
+struct UndoStep
+{
+    ParameterImpl* Target = nullptr;
+    HeldValue Old;
+    bool OldValid = true;
+    std::function<void()> Closure;
+
+    static UndoStep Of(std::function<void()> closure);
+};
+
 HeldValue ValueOf(const IParameter& parameter);
 
 class ParameterSet final : public IElementParameters
@@ -124,13 +139,11 @@ private:
     };
 
     // "parameter <label> <verb> <owner> = <value>", recorded.
-    void RecordChange(const ParameterImpl& entry, const char* verb, std::function<void()> undo) const;
+    void RecordChange(const ParameterImpl& entry, const char* verb, UndoStep undo) const;
     void AppendLabel(std::string& out, const ParameterImpl& entry) const;
     // Copies the source's parameters into entries of the set's own, once.
     void Own() const;
-    std::size_t SharedIndexOf(int definitionId) const;
     const UniIdentity& SharedUid(std::size_t index) const;
-    HeldValue SharedValue(std::size_t index) const;
     std::unique_ptr<ParameterImpl> SharedCopy(std::size_t index) const;
 
     DocumentImpl* m_document;
@@ -187,8 +200,15 @@ public:
     // UTF-8: its code, or without one its identity; null when the id is not
     // this library's for the identity.
     const std::string* LabelUtf8(int definitionId, const UniIdentity& uid) const;
-    // The identity of that id; null when the library has none.
-    const UniIdentity* UidOf(int definitionId) const;
+    // The identity of that id; null when the library has none. Once per
+    // parameter read from a source: inline.
+    const UniIdentity* UidOf(int definitionId) const
+    {
+        if (definitionId < m_firstId)
+            return nullptr;
+        const auto at = static_cast<std::size_t>(definitionId - m_firstId);
+        return at < m_labels.size() && m_labels[at].Uid.IsValid() ? &m_labels[at].Uid : nullptr;
+    }
 
 private:
     struct Labelled
@@ -197,11 +217,14 @@ private:
         std::string Label;
     };
     void KeepLabel(int id, const UniIdentity& uid, const std::wstring& code);
+    const Labelled* LabelledAs(int definitionId) const;
 
     DocumentImpl& m_document;
+    const int m_firstId;
     int m_nextId;
-    // Each parameter write names its definition.
-    std::unordered_map<int, Labelled> m_labelById;
+    // Each parameter read from a source and each write names its definition:
+    // by id less the first, none with an empty identity.
+    std::vector<Labelled> m_labels;
     // Looked up several times per element an import reads or writes.
     std::unordered_map<int, std::unique_ptr<IParameterDefinition>> m_byId;
     std::unordered_map<std::wstring, int> m_idByUid; // by the identity's text
@@ -401,8 +424,8 @@ public:
     void Change(ChangeKind kind, ElementId element, const std::wstring& what, std::function<void()> undo);
     // The same with its text in UTF-8, as a transaction keeps it; a shared
     // owner text, when given, belongs at byte ownerAt of it.
-    void ChangeUtf8(ChangeKind kind, ElementId element, std::string what, std::shared_ptr<const std::wstring> owner,
-                    std::size_t ownerAt, std::function<void()> undo);
+    void ChangeUtf8(ChangeKind kind, ElementId element, std::string_view what,
+                    const std::shared_ptr<const std::wstring>& owner, std::size_t ownerAt, UndoStep undo);
     // Whether a change made now is recorded at all.
     bool Recording() const;
 
@@ -426,28 +449,39 @@ private:
 };
 
 // A transaction as the model keeps its record: each change's document is the
-// transaction's, and its text is kept in UTF-8, since a large import makes
-// a few changes per element.
+// transaction's, and its text is kept in UTF-8 in blocks of the
+// transaction's, since a large import makes a few changes per element.
 struct KeptChange
 {
-    ChangeKind Kind;
+    std::string_view What;
     ElementId Element;
-    std::string What;
     // A write to a type names its owner in a long text: shared, not copied,
     // and put at byte OwnerAt of What when the record is read.
-    std::shared_ptr<const std::wstring> Owner;
     std::size_t OwnerAt = 0;
-
-    std::wstring Text() const;
+    uint32_t Owner = 0; // 1 + its index among the transaction's owners; 0 for none
+    ChangeKind Kind = ChangeKind::Other;
 };
 
-struct KeptTransaction
+class KeptTransaction
 {
+public:
     sim::TransactionRecord Record; // without its changes
-    std::vector<KeptChange> Changes;
 
+    void Keep(ChangeKind kind, ElementId element, std::string_view what,
+              const std::shared_ptr<const std::wstring>& owner, std::size_t ownerAt);
+    std::size_t Size() const { return m_changes.size(); }
     sim::TransactionRecord Whole() const;
+
+private:
+    // Texts are only ever added, and go with the record.
+    std::pmr::monotonic_buffer_resource m_texts;
+    // Grows without moving what it holds.
+    std::deque<KeptChange> m_changes;
+    std::vector<std::shared_ptr<const std::wstring>> m_owners;
 };
+
+// A change's text as it reads, its owner text in place.
+std::wstring ChangeText(std::string_view what, const std::wstring* owner, std::size_t ownerAt);
 
 class TransactionImpl final : public IUserTransaction
 {
@@ -458,15 +492,27 @@ public:
     std::wstring GetName() const override { return m_name; }
     bool Commit() override;
 
-    void Add(KeptChange change, std::function<void()> undo);
+    void Add(ChangeKind kind, ElementId element, std::string_view what,
+             const std::shared_ptr<const std::wstring>& owner, std::size_t ownerAt, UndoStep undo);
     // Its document is going away: nothing left to keep or undo.
     void Abandon();
 
 private:
+    struct Write
+    {
+        ParameterImpl* Target;
+        HeldValue Old;
+        bool OldValid;
+    };
+    void Forget();
+
     DocumentImpl* m_document;
     std::wstring m_name;
     std::shared_ptr<KeptTransaction> m_record;
-    std::vector<std::function<void()>> m_undo;
+    // The undo steps in order: each a write's or a closure, as marked.
+    std::deque<Write> m_writes;
+    std::deque<std::function<void()>> m_closures;
+    std::vector<bool> m_stepIsWrite;
     bool m_open = true;
 };
 

@@ -131,15 +131,6 @@ void ParameterSet::Share(std::shared_ptr<const sim::ParameterSource> source, std
     m_shared = std::make_unique<Shared>(Shared{std::move(source), std::move(ids)});
 }
 
-std::size_t ParameterSet::SharedIndexOf(int definitionId) const
-{
-    const std::vector<int>& ids = m_shared->Ids;
-    for (std::size_t i = 0; i < ids.size(); ++i)
-        if (ids[i] == definitionId)
-            return i;
-    return ids.size();
-}
-
 const UniIdentity& ParameterSet::SharedUid(std::size_t index) const
 {
     static const UniIdentity none;
@@ -147,16 +138,11 @@ const UniIdentity& ParameterSet::SharedUid(std::size_t index) const
     return uid ? *uid : none;
 }
 
-HeldValue ParameterSet::SharedValue(std::size_t index) const
-{
-    if (const std::shared_ptr<const std::wstring>* text = m_shared->Source->TextAt(index))
-        return *text;
-    return m_shared->Source->NumberAt(index);
-}
-
 std::unique_ptr<ParameterImpl> ParameterSet::SharedCopy(std::size_t index) const
 {
-    return std::make_unique<ParameterImpl>(m_shared->Ids[index], SharedUid(index), SharedValue(index), true);
+    const int id = m_shared->Ids[index];
+    const UniIdentity* uid = m_document->Library().UidOf(id);
+    return std::make_unique<ParameterImpl>(id, uid ? *uid : UniIdentity(), m_shared->Source->ValueAt(index), true);
 }
 
 void ParameterSet::Own() const
@@ -185,7 +171,7 @@ void ParameterSet::Visit(
     if (m_shared)
     {
         for (std::size_t i = 0; i < m_shared->Ids.size(); ++i)
-            visit(m_shared->Ids[i], SharedUid(i), SharedValue(i), true);
+            visit(m_shared->Ids[i], SharedUid(i), m_shared->Source->ValueAt(i), true);
         return;
     }
     for (const auto& entry : m_entries)
@@ -216,10 +202,14 @@ ParameterImpl* ParameterSet::FindByUid(const UniIdentity& uid) const
 
 OwnerPtr<IParameter> ParameterSet::GetParameterById(int definitionId) const
 {
-    if (m_shared && definitionId >= 0)
+    if (const Shared* shared = m_shared.get())
     {
-        const std::size_t index = SharedIndexOf(definitionId);
-        return index < m_shared->Ids.size() ? SharedCopy(index) : OwnerPtr<IParameter>();
+        // Ids are never negative.
+        const std::vector<int>& ids = shared->Ids;
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            if (ids[i] == definitionId)
+                return SharedCopy(i);
+        return OwnerPtr<IParameter>();
     }
     const ParameterImpl* entry = FindById(definitionId);
     return entry ? entry->Clone() : OwnerPtr<IParameter>();
@@ -251,29 +241,38 @@ void ParameterSet::AppendLabel(std::string& out, const ParameterImpl& entry) con
     AppendUtf8(out, entry.GetParameterDefinitionUid().GetName());
 }
 
-void ParameterSet::RecordChange(const ParameterImpl& entry, const char* verb, std::function<void()> undo) const
+void ParameterSet::RecordChange(const ParameterImpl& entry, const char* verb, UndoStep undo) const
 {
-    std::string text;
-    text.reserve(64);
+    // Made once per write: one buffer serves them all.
+    static thread_local std::string text;
+    text.clear();
     text += "parameter ";
     AppendLabel(text, entry);
     text += verb;
     const std::size_t ownerAt = text.size();
     if (!m_ownerText)
-        text += "element " + std::to_string(m_owner.AsInt64());
+    {
+        text += "element ";
+        text += std::to_string(m_owner.AsInt64());
+    }
     text += " = ";
     AppendValueText(text, entry.Held());
-    m_document->ChangeUtf8(m_writeKind, m_owner, std::move(text), m_ownerText, ownerAt, std::move(undo));
+    m_document->ChangeUtf8(m_writeKind, m_owner, text, m_ownerText, ownerAt, std::move(undo));
 }
 
 void ParameterSet::Write(ParameterImpl& entry, HeldValue value, bool valid)
 {
-    HeldValue old = entry.Held();
-    const bool oldValid = entry.IsValid();
-    entry.Assign(std::move(value), valid);
     if (!m_document || !m_document->Recording())
+    {
+        entry.Assign(std::move(value), valid);
         return;
-    RecordChange(entry, " of ", [target = &entry, old = std::move(old), oldValid]() { target->Assign(old, oldValid); });
+    }
+    UndoStep undo;
+    undo.Target = &entry;
+    undo.Old = entry.Held();
+    undo.OldValid = entry.IsValid();
+    entry.Assign(std::move(value), valid);
+    RecordChange(entry, " of ", std::move(undo));
 }
 
 bool ParameterSet::SetParameter(const IParameter* parameter, bool addIfMissing)
@@ -302,14 +301,14 @@ bool ParameterSet::SetParameter(const IParameter* parameter, bool addIfMissing)
     ParameterImpl* raw = added.get();
     m_entries.push_back(std::move(added));
     if (m_document && m_document->Recording())
-        RecordChange(*raw, " added to ", [this, raw]() {
-                               for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
-                                   if (it->get() == raw)
-                                   {
-                                       m_entries.erase(it);
-                                       break;
-                                   }
-                           });
+        RecordChange(*raw, " added to ", UndoStep::Of([this, raw]() {
+                         for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
+                             if (it->get() == raw)
+                             {
+                                 m_entries.erase(it);
+                                 break;
+                             }
+                     }));
     return true;
 }
 
@@ -373,7 +372,7 @@ const IParameterDefinition* const* BuiltIns()
 } // namespace
 
 ParameterLibraryImpl::ParameterLibraryImpl(DocumentImpl& document, int firstId)
-    : m_document(document), m_nextId(firstId)
+    : m_document(document), m_firstId(firstId), m_nextId(firstId)
 {
     for (const IParameterDefinition* const* d = BuiltIns(); *d; ++d)
     {
@@ -386,19 +385,24 @@ ParameterLibraryImpl::ParameterLibraryImpl(DocumentImpl& document, int firstId)
 
 void ParameterLibraryImpl::KeepLabel(int id, const UniIdentity& uid, const std::wstring& code)
 {
-    m_labelById[id] = Labelled{uid, Utf8Of(code.empty() ? uid.GetName() : code)};
+    const auto at = static_cast<std::size_t>(id - m_firstId);
+    if (at >= m_labels.size())
+        m_labels.resize(at + 1);
+    m_labels[at] = Labelled{uid, Utf8Of(code.empty() ? uid.GetName() : code)};
 }
 
-const UniIdentity* ParameterLibraryImpl::UidOf(int definitionId) const
+const ParameterLibraryImpl::Labelled* ParameterLibraryImpl::LabelledAs(int definitionId) const
 {
-    const auto it = m_labelById.find(definitionId);
-    return it == m_labelById.end() ? nullptr : &it->second.Uid;
+    if (definitionId < m_firstId || definitionId >= m_nextId)
+        return nullptr;
+    const auto at = static_cast<std::size_t>(definitionId - m_firstId);
+    return at < m_labels.size() && m_labels[at].Uid.IsValid() ? &m_labels[at] : nullptr;
 }
 
 const std::string* ParameterLibraryImpl::LabelUtf8(int definitionId, const UniIdentity& uid) const
 {
-    const auto it = m_labelById.find(definitionId);
-    return it != m_labelById.end() && it->second.Uid == uid ? &it->second.Label : nullptr;
+    const Labelled* labelled = LabelledAs(definitionId);
+    return labelled && labelled->Uid == uid ? &labelled->Label : nullptr;
 }
 
 int ParameterLibraryImpl::GetParameterDefinitionIdByCode(const std::wstring& standardCode) const
@@ -450,7 +454,7 @@ bool ParameterLibraryImpl::AddParameterDefinition(OwnerPtr<IParameterDefinition>
                       L"parameter definition " + (code.empty() ? uid.GetName() : code) + L" added",
                       [this, id, uid, code]() {
                           m_byId.erase(id);
-                          m_labelById.erase(id);
+                          m_labels[static_cast<std::size_t>(id - m_firstId)] = Labelled{};
                           m_idByUid.erase(uid.GetName());
                           if (!code.empty())
                               m_idByCode.erase(code);

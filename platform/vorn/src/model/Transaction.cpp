@@ -58,20 +58,52 @@ std::string Utf8Of(std::wstring_view text)
     return out;
 }
 
-std::wstring KeptChange::Text() const
+std::wstring ChangeText(std::string_view what, const std::wstring* owner, std::size_t ownerAt)
 {
-    if (!Owner)
-        return StringUtil::ToWString(What);
-    return StringUtil::ToWString(What.substr(0, OwnerAt)) + *Owner + StringUtil::ToWString(What.substr(OwnerAt));
+    const std::string whole(what);
+    if (!owner)
+        return StringUtil::ToWString(whole);
+    return StringUtil::ToWString(whole.substr(0, ownerAt)) + *owner + StringUtil::ToWString(whole.substr(ownerAt));
+}
+
+UndoStep UndoStep::Of(std::function<void()> closure)
+{
+    UndoStep step;
+    step.Closure = std::move(closure);
+    return step;
+}
+
+void KeptTransaction::Keep(ChangeKind kind, ElementId element, std::string_view what,
+                           const std::shared_ptr<const std::wstring>& owner, std::size_t ownerAt)
+{
+    KeptChange change;
+    change.Kind = kind;
+    change.Element = element;
+    change.OwnerAt = ownerAt;
+    if (!what.empty())
+    {
+        char* text = static_cast<char*>(m_texts.allocate(what.size(), 1));
+        what.copy(text, what.size());
+        change.What = std::string_view(text, what.size());
+    }
+    if (owner)
+    {
+        // The writes to one type come one after another.
+        if (m_owners.empty() || m_owners.back() != owner)
+            m_owners.push_back(owner);
+        change.Owner = static_cast<uint32_t>(m_owners.size());
+    }
+    m_changes.push_back(change);
 }
 
 sim::TransactionRecord KeptTransaction::Whole() const
 {
     sim::TransactionRecord whole = Record;
-    whole.Changes.reserve(Changes.size());
-    for (const KeptChange& change : Changes)
-        whole.Changes.push_back(sim::ChangeRecord{Record.Document, Record.DocumentName, change.Kind, change.Element,
-                                                  change.Text()});
+    whole.Changes.reserve(m_changes.size());
+    for (const KeptChange& change : m_changes)
+        whole.Changes.push_back(sim::ChangeRecord{
+            Record.Document, Record.DocumentName, change.Kind, change.Element,
+            ChangeText(change.What, change.Owner ? m_owners[change.Owner - 1].get() : nullptr, change.OwnerAt)});
     return whole;
 }
 
@@ -89,14 +121,27 @@ TransactionImpl::~TransactionImpl()
     DocumentImpl& document = *m_document;
     // Later changes may build on earlier ones: undo newest first.
     document.Undoing = true;
-    for (auto it = m_undo.rbegin(); it != m_undo.rend(); ++it)
-        if (*it)
-            (*it)();
+    for (std::size_t i = m_stepIsWrite.size(); i-- > 0;)
+    {
+        if (m_stepIsWrite[i])
+        {
+            Write& write = m_writes.back();
+            write.Target->Assign(std::move(write.Old), write.OldValid);
+            m_writes.pop_back();
+        }
+        else
+        {
+            std::function<void()> closure = std::move(m_closures.back());
+            m_closures.pop_back();
+            if (closure)
+                closure();
+        }
+    }
     document.Undoing = false;
-    m_undo.clear();
+    Forget();
     document.OpenTransaction = nullptr;
     m_record->Record.State = sim::TransactionRecord::Outcome::Discarded;
-    Emit("transaction [" + sim::Utf8(m_name) + "] discarded (" + std::to_string(m_record->Changes.size()) +
+    Emit("transaction [" + sim::Utf8(m_name) + "] discarded (" + std::to_string(m_record->Size()) +
          " changes undone)");
 }
 
@@ -108,23 +153,37 @@ bool TransactionImpl::Commit()
     m_document->OpenTransaction = nullptr;
     m_record->Record.State = sim::TransactionRecord::Outcome::Committed;
     // Frees what deletions kept for a discard.
-    m_undo.clear();
-    Emit("transaction [" + sim::Utf8(m_name) + "] committed (" + std::to_string(m_record->Changes.size()) +
+    Forget();
+    Emit("transaction [" + sim::Utf8(m_name) + "] committed (" + std::to_string(m_record->Size()) +
          " changes)");
     return true;
 }
 
-void TransactionImpl::Add(KeptChange change, std::function<void()> undo)
+void TransactionImpl::Forget()
 {
-    m_record->Changes.push_back(std::move(change));
-    m_undo.push_back(std::move(undo));
+    m_writes.clear();
+    m_closures.clear();
+    m_stepIsWrite.clear();
+    m_stepIsWrite.shrink_to_fit();
+}
+
+void TransactionImpl::Add(ChangeKind kind, ElementId element, std::string_view what,
+                          const std::shared_ptr<const std::wstring>& owner, std::size_t ownerAt, UndoStep undo)
+{
+    m_record->Keep(kind, element, what, owner, ownerAt);
+    const bool write = undo.Target != nullptr;
+    if (write)
+        m_writes.push_back(Write{undo.Target, std::move(undo.Old), undo.OldValid});
+    else
+        m_closures.push_back(std::move(undo.Closure));
+    m_stepIsWrite.push_back(write);
 }
 
 void TransactionImpl::Abandon()
 {
     m_open = false;
     m_document = nullptr;
-    m_undo.clear();
+    Forget();
     m_record->Record.State = sim::TransactionRecord::Outcome::Abandoned;
 }
 

@@ -55,12 +55,13 @@ struct VORN_API ParameterSpec
 class VORN_API ParameterSource
 {
 public:
+    // A number, or a text shared with whoever keeps it.
+    using Value = std::variant<double, std::shared_ptr<const std::wstring>>;
+
     virtual ~ParameterSource() = default;
     virtual std::size_t Size() const = 0;
     virtual const std::wstring& CodeAt(std::size_t index) const = 0;
-    // The value's text when it is one, else null: then it is NumberAt.
-    virtual const std::shared_ptr<const std::wstring>* TextAt(std::size_t index) const = 0;
-    virtual double NumberAt(std::size_t index) const = 0;
+    virtual Value ValueAt(std::size_t index) const = 0;
 
     // The parameter as a spec by code.
     ParameterSpec SpecAt(std::size_t index) const;
