@@ -117,7 +117,8 @@ bool ResolveShared(DocumentImpl& document, const ParameterSource& source, std::v
     for (std::size_t i = 0; i < size; ++i)
     {
         const std::wstring& code = source.CodeAt(i);
-        const int id = code.empty() ? -1 : library.EnsureCode(code, source.ValueAt(i).index() == 1);
+        const bool text = std::holds_alternative<std::shared_ptr<const std::wstring>>(source.ValueAt(i));
+        const int id = code.empty() ? -1 : library.EnsureCode(code, text);
         if (id < 0)
             return false;
         ids.push_back(id);

@@ -126,7 +126,6 @@ public:
     // Setup, on an empty set of a document: its parameters are the source's,
     // of these library ids, read there until something writes to the set.
     void Share(std::shared_ptr<const sim::ParameterSource> source, std::vector<int> ids);
-    bool Sharing() const { return m_shared != nullptr; }
     // Each parameter in order, without making the source's its own.
     void Visit(const std::function<void(int id, const UniIdentity& uid, const HeldValue& value, bool valid)>& visit)
         const;
@@ -204,10 +203,8 @@ public:
     // parameter read from a source: inline.
     const UniIdentity* UidOf(int definitionId) const
     {
-        if (definitionId < m_firstId)
-            return nullptr;
-        const auto at = static_cast<std::size_t>(definitionId - m_firstId);
-        return at < m_labels.size() && m_labels[at].Uid.IsValid() ? &m_labels[at].Uid : nullptr;
+        const Labelled* labelled = LabelledAs(definitionId);
+        return labelled ? &labelled->Uid : nullptr;
     }
 
 private:
@@ -217,7 +214,13 @@ private:
         std::string Label;
     };
     void KeepLabel(int id, const UniIdentity& uid, const std::wstring& code);
-    const Labelled* LabelledAs(int definitionId) const;
+    const Labelled* LabelledAs(int definitionId) const
+    {
+        if (definitionId < m_firstId)
+            return nullptr;
+        const auto at = static_cast<std::size_t>(definitionId - m_firstId);
+        return at < m_labels.size() && m_labels[at].Uid.IsValid() ? &m_labels[at] : nullptr;
+    }
 
     DocumentImpl& m_document;
     const int m_firstId;

@@ -391,14 +391,6 @@ void ParameterLibraryImpl::KeepLabel(int id, const UniIdentity& uid, const std::
     m_labels[at] = Labelled{uid, Utf8Of(code.empty() ? uid.GetName() : code)};
 }
 
-const ParameterLibraryImpl::Labelled* ParameterLibraryImpl::LabelledAs(int definitionId) const
-{
-    if (definitionId < m_firstId || definitionId >= m_nextId)
-        return nullptr;
-    const auto at = static_cast<std::size_t>(definitionId - m_firstId);
-    return at < m_labels.size() && m_labels[at].Uid.IsValid() ? &m_labels[at] : nullptr;
-}
-
 const std::string* ParameterLibraryImpl::LabelUtf8(int definitionId, const UniIdentity& uid) const
 {
     const Labelled* labelled = LabelledAs(definitionId);
