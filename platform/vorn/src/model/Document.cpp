@@ -218,22 +218,38 @@ std::optional<ElementId> DocumentImpl::TakeId(const std::optional<int64_t>& chos
     return id;
 }
 
-ElementBase* DocumentImpl::Insert(std::unique_ptr<ElementBase> element, ChangeKind kind, const std::wstring& what,
-                                  std::function<void()> alsoUndo)
+ElementBase* DocumentImpl::Attach(std::unique_ptr<ElementBase> element)
 {
     ElementBase* raw = element.get();
-    const ElementId id = raw->GetElementId();
     Index(raw);
     m_elements.push_back(std::move(element));
+    return raw;
+}
+
+std::function<void()> DocumentImpl::UndoInsert(ElementId id, std::function<void()> alsoUndo)
+{
     // Most creations have nothing else to undo: a closure that small needs
     // no allocation of its own.
     if (!alsoUndo)
-        Change(kind, id, what, [this, id]() { Detach(id, nullptr); });
-    else
-        Change(kind, id, what, [this, id, alsoUndo = std::move(alsoUndo)]() {
-            alsoUndo();
-            Detach(id, nullptr);
-        });
+        return [this, id]() { Detach(id, nullptr); };
+    return [this, id, alsoUndo = std::move(alsoUndo)]() {
+        alsoUndo();
+        Detach(id, nullptr);
+    };
+}
+
+ElementBase* DocumentImpl::Insert(std::unique_ptr<ElementBase> element, ChangeKind kind, const std::wstring& what,
+                                  std::function<void()> alsoUndo)
+{
+    ElementBase* raw = Attach(std::move(element));
+    Change(kind, raw->GetElementId(), what, UndoInsert(raw->GetElementId(), std::move(alsoUndo)));
+    return raw;
+}
+
+ElementBase* DocumentImpl::InsertUtf8(std::unique_ptr<ElementBase> element, ChangeKind kind, std::string_view what)
+{
+    ElementBase* raw = Attach(std::move(element));
+    ChangeUtf8(kind, raw->GetElementId(), what, nullptr, 0, UndoStep::Of(UndoInsert(raw->GetElementId(), nullptr)));
     return raw;
 }
 

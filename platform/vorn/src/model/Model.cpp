@@ -192,8 +192,11 @@ IElement* MakeElement(IDocument* document, const ElementSpec& spec)
         element->OwnParameters().Share(spec.SharedParameters, std::move(sharedIds));
     for (auto& parameter : parameters)
         element->OwnParameters().Put(std::move(parameter));
-    return live->Insert(std::move(element), ChangeKind::ElementCreated,
-                        L"element " + std::to_wstring(id->AsInt64()) + L" created");
+    // Setup records nothing: no text to make then.
+    std::string what;
+    if (live->Recording())
+        what = "element " + std::to_string(id->AsInt64()) + " created";
+    return live->InsertUtf8(std::move(element), ChangeKind::ElementCreated, what);
 }
 
 ElementRecord RecordOf(const ElementBase& element)
@@ -207,11 +210,13 @@ ElementRecord RecordOf(const ElementBase& element)
     record.Visible = element.Visible();
     const auto* parameters = static_cast<const model::ParameterSet*>(element.GetElementParameters());
     record.HasParameterSet = parameters != nullptr;
-    if (parameters)
-        parameters->Visit([&](int id, const UniIdentity& uid, const model::HeldValue& value, bool valid) {
-            record.Parameters.push_back(ParameterRecord{id, uid, element.Document().Library().CodeOf(uid),
-                                                        model::ValueOfHeld(value), valid});
-        });
+    if (!parameters)
+        return record;
+    record.Parameters.reserve(parameters->Size());
+    const model::ParameterLibraryImpl& library = element.Document().Library();
+    parameters->Visit([&](int id, const UniIdentity& uid, const model::HeldValue& value, bool valid) {
+        record.Parameters.push_back(ParameterRecord{id, uid, library.CodeOf(id, uid), model::ValueOfHeld(value), valid});
+    });
     return record;
 }
 

@@ -126,6 +126,7 @@ public:
     // Setup, on an empty set of a document: its parameters are the source's,
     // of these library ids, read there until something writes to the set.
     void Share(std::shared_ptr<const sim::ParameterSource> source, std::vector<int> ids);
+    std::size_t Size() const { return m_shared ? m_shared->Ids.size() : m_entries.size(); }
     // Each parameter in order, without making the source's its own.
     void Visit(const std::function<void(int id, const UniIdentity& uid, const HeldValue& value, bool valid)>& visit)
         const;
@@ -195,6 +196,8 @@ public:
     int EnsureCode(const std::wstring& code, bool text);
     int EnsureUid(const UniIdentity& uid, bool text);
     std::wstring CodeOf(const UniIdentity& uid) const;
+    // The same for a parameter of that id, found by it when it can be.
+    std::wstring CodeOf(int definitionId, const UniIdentity& uid) const;
     // How change texts name the definition of that id and identity, in
     // UTF-8: its code, or without one its identity; null when the id is not
     // this library's for the identity.
@@ -421,6 +424,8 @@ public:
     std::optional<ElementId> TakeId(const std::optional<int64_t>& chosen);
     ElementBase* Insert(std::unique_ptr<ElementBase> element, ChangeKind kind, const std::wstring& what,
                         std::function<void()> alsoUndo = {});
+    // The same with an ASCII or UTF-8 text; an element's own creation.
+    ElementBase* InsertUtf8(std::unique_ptr<ElementBase> element, ChangeKind kind, std::string_view what);
     bool Remove(ElementId id);
 
     // One change: kept with the open transaction's undo step, or recorded.
@@ -436,6 +441,8 @@ public:
     bool Undoing = false;
 
 private:
+    ElementBase* Attach(std::unique_ptr<ElementBase> element);
+    std::function<void()> UndoInsert(ElementId id, std::function<void()> alsoUndo);
     std::unique_ptr<ElementBase> Detach(ElementId id, std::size_t* index);
     void Reattach(std::unique_ptr<ElementBase> element, std::size_t index);
     void Index(ElementBase* element);

@@ -428,6 +428,16 @@ std::wstring ParameterLibraryImpl::CodeOf(const UniIdentity& uid) const
     return definition ? definition->GetStandardCode() : std::wstring();
 }
 
+std::wstring ParameterLibraryImpl::CodeOf(int definitionId, const UniIdentity& uid) const
+{
+    // The id names the definition when it is this library's for the identity.
+    const Labelled* labelled = LabelledAs(definitionId);
+    if (labelled && labelled->Uid == uid)
+        if (const auto it = m_byId.find(definitionId); it != m_byId.end())
+            return it->second->GetStandardCode();
+    return CodeOf(uid);
+}
+
 bool ParameterLibraryImpl::AddParameterDefinition(OwnerPtr<IParameterDefinition> definition)
 {
     if (!definition)
