@@ -648,6 +648,21 @@ TEST_F(ModelTest, UntransactedChangesSayWhatChanged)
     EXPECT_EQ(changes[2].DocumentName, L"target");
 }
 
+TEST_F(ModelTest, ACreationOutsideATransactionSaysWhichElementAndSetupSaysNothing)
+{
+    ElementSpec spec;
+    spec.Id = 7001;
+    ASSERT_NE(Model::AddElement(m_doc, spec), nullptr);
+    EXPECT_TRUE(Model::UntransactedChanges().empty());
+    spec.Id = 9007199254740993;
+    ASSERT_NE(Model::CreateElement(m_doc, spec), nullptr);
+    const auto changes = Model::UntransactedChanges();
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].Kind, vorn::sim::ChangeKind::ElementCreated);
+    EXPECT_EQ(changes[0].Element.AsInt64(), 9007199254740993);
+    EXPECT_EQ(changes[0].What, L"element 9007199254740993 created");
+}
+
 TEST_F(ModelTest, RecordedChangesOfOtherStandInsAreUndoneWithTheTransaction)
 {
     double elevation = 0;
