@@ -92,8 +92,8 @@ bool LoadStoreDatasets(std::string& error)
             const std::vector<wyd::sim::Element>& elements = parameters->Store->Datasets[index].Elements;
             for (std::size_t k = 0; k < elements.size(); ++k)
                 // Each element's parameters keep all of the dataset's alive.
-                sink(SpecOf(elements[k], std::shared_ptr<const vorn::sim::ParameterSource>(
-                                             parameters, &parameters->Elements[k])));
+                sink(SpecOf(elements[k],
+                            std::shared_ptr<const vorn::sim::ParameterSource>(parameters, &parameters->Elements[k])));
         };
         if (!vorn::sim::Datasets::Register(std::move(spec)) && error.empty())
             error = store->Name + ": dataset \"" + dataset.Id + "\" cannot be registered";

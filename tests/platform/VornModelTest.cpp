@@ -3,13 +3,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <type_traits>
 #include <variant>
 #include <vector>
-#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -731,22 +731,23 @@ std::string ParametersSeen(IDocument* document, ElementId id)
     for (const vorn::sim::ParameterRecord& p : record->Parameters)
     {
         // Ids are the document's own: only whether they agree is compared.
-        out << (p.DefinitionId == IdOfCode(document, p.Code)) << ' ' << Text(p.Uid.GetName()) << ' ' << Text(p.Code) << ' ' << p.Valid << ' ';
+        out << (p.DefinitionId == IdOfCode(document, p.Code)) << ' ' << Text(p.Uid.GetName()) << ' ' << Text(p.Code)
+            << ' ' << p.Valid << ' ';
         if (const auto* text = std::get_if<std::wstring>(&p.Value))
             out << '"' << Text(*text) << '"';
         else
             out << std::get<double>(p.Value);
-        for (const OwnerPtr<IParameter>& read : {params->GetParameterById(p.DefinitionId),
-                                                 params->GetParameterByUid(p.Uid)})
+        for (const OwnerPtr<IParameter>& read :
+             {params->GetParameterById(p.DefinitionId), params->GetParameterByUid(p.Uid)})
         {
             if (!read)
             {
                 out << " unread";
                 continue;
             }
-            out << " | " << (read->GetParameterDefinitionId() == p.DefinitionId) << ' ' << Text(read->GetParameterDefinitionUid().GetName())
-                << ' ' << read->IsNumber() << ' ' << read->IsValid() << ' ' << Text(read->GetValueAsString()) << ' '
-                << read->GetValueAsDouble();
+            out << " | " << (read->GetParameterDefinitionId() == p.DefinitionId) << ' '
+                << Text(read->GetParameterDefinitionUid().GetName()) << ' ' << read->IsNumber() << ' '
+                << read->IsValid() << ' ' << Text(read->GetValueAsString()) << ' ' << read->GetValueAsDouble();
         }
         out << '\n';
     }
@@ -755,8 +756,8 @@ std::string ParametersSeen(IDocument* document, ElementId id)
     out << (params->GetParameterByUid(UniIdentity()) ? "empty uid read\n" : "empty uid none\n");
     for (const auto& t : Model::Transactions())
         for (const auto& c : t.Changes)
-            out << "kept " << static_cast<int>(t.State) << ' ' << static_cast<int>(c.Kind) << ' '
-                << c.Element.AsInt64() << ' ' << Text(c.What) << '\n';
+            out << "kept " << static_cast<int>(t.State) << ' ' << static_cast<int>(c.Kind) << ' ' << c.Element.AsInt64()
+                << ' ' << Text(c.What) << '\n';
     for (const auto& c : Model::UntransactedChanges())
         out << "untransacted " << static_cast<int>(c.Kind) << ' ' << Text(c.What) << '\n';
     return out.str();
@@ -898,10 +899,10 @@ TEST_F(ModelTest, ElementsOfOneSourceAreIndependentAndKeepItWhileTheyReadIt)
     EXPECT_FALSE(watch.expired()) << "the second element still reads it";
     EXPECT_EQ(ReadCode(first, L"43111131")->GetValueAsString(), L"矩形柱");
     EXPECT_EQ(ReadCode(second, L"4323192102")->GetValueAsDouble(), 500.0);
-    EXPECT_EQ(ParametersSeen(other, second->GetElementId()), secondBefore + "untransacted " +
-                                                                 std::to_string(static_cast<int>(
-                                                                     vorn::sim::ChangeKind::ParameterWritten)) +
-                                                                 " parameter 43111117 of element 1 = \"31211900\"\n");
+    EXPECT_EQ(ParametersSeen(other, second->GetElementId()),
+              secondBefore + "untransacted " +
+                  std::to_string(static_cast<int>(vorn::sim::ChangeKind::ParameterWritten)) +
+                  " parameter 43111117 of element 1 = \"31211900\"\n");
     Model::DestroyDocument(other);
     EXPECT_TRUE(watch.expired());
 }

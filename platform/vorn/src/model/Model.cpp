@@ -215,7 +215,8 @@ ElementRecord RecordOf(const ElementBase& element)
     record.Parameters.reserve(parameters->Size());
     const model::ParameterLibraryImpl& library = element.Document().Library();
     parameters->Visit([&](int id, const UniIdentity& uid, const model::HeldValue& value, bool valid) {
-        record.Parameters.push_back(ParameterRecord{id, uid, library.CodeOf(id, uid), model::ValueOfHeld(value), valid});
+        record.Parameters.push_back(
+            ParameterRecord{id, uid, library.CodeOf(id, uid), model::ValueOfHeld(value), valid});
     });
     return record;
 }

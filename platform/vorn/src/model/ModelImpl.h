@@ -128,8 +128,8 @@ public:
     void Share(std::shared_ptr<const sim::ParameterSource> source, std::vector<int> ids);
     std::size_t Size() const { return m_shared ? m_shared->Ids.size() : m_entries.size(); }
     // Each parameter in order, without making the source's its own.
-    void Visit(const std::function<void(int id, const UniIdentity& uid, const HeldValue& value, bool valid)>& visit)
-        const;
+    void Visit(
+        const std::function<void(int id, const UniIdentity& uid, const HeldValue& value, bool valid)>& visit) const;
 
 private:
     struct Shared

@@ -302,13 +302,13 @@ bool ParameterSet::SetParameter(const IParameter* parameter, bool addIfMissing)
     m_entries.push_back(std::move(added));
     if (m_document && m_document->Recording())
         RecordChange(*raw, " added to ", UndoStep::Of([this, raw]() {
-                         for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
-                             if (it->get() == raw)
-                             {
-                                 m_entries.erase(it);
-                                 break;
-                             }
-                     }));
+            for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
+                if (it->get() == raw)
+                {
+                    m_entries.erase(it);
+                    break;
+                }
+        }));
     return true;
 }
 

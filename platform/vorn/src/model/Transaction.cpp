@@ -141,8 +141,7 @@ TransactionImpl::~TransactionImpl()
     Forget();
     document.OpenTransaction = nullptr;
     m_record->Record.State = sim::TransactionRecord::Outcome::Discarded;
-    Emit("transaction [" + sim::Utf8(m_name) + "] discarded (" + std::to_string(m_record->Size()) +
-         " changes undone)");
+    Emit("transaction [" + sim::Utf8(m_name) + "] discarded (" + std::to_string(m_record->Size()) + " changes undone)");
 }
 
 bool TransactionImpl::Commit()
@@ -154,8 +153,7 @@ bool TransactionImpl::Commit()
     m_record->Record.State = sim::TransactionRecord::Outcome::Committed;
     // Frees what deletions kept for a discard.
     Forget();
-    Emit("transaction [" + sim::Utf8(m_name) + "] committed (" + std::to_string(m_record->Size()) +
-         " changes)");
+    Emit("transaction [" + sim::Utf8(m_name) + "] committed (" + std::to_string(m_record->Size()) + " changes)");
     return true;
 }
 
