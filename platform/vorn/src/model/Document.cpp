@@ -66,7 +66,7 @@ ElementBase::ElementBase(DocumentImpl& document, ElementId id, ElementKind kind,
     : m_document(document), m_id(id), m_kind(kind), m_category(spec.Category), m_name(spec.Name),
       m_typeId(spec.TypeId), m_hasParameters(spec.HasParameterSet), m_hasInformation(spec.HasBasicInformation),
       m_hasStatus(spec.HasStatus), m_visible(spec.Visible), m_external(spec.ExternalObject),
-      m_parameters(std::make_unique<ParameterSet>(&document, id, ChangeKind::ParameterWritten, std::wstring())),
+      m_parameters(&document, id, ChangeKind::ParameterWritten, std::wstring()),
       m_information(*this), m_status(*this)
 {
 }
@@ -77,7 +77,7 @@ IDocument* ElementBase::GetDocument() const { return &m_document; }
 
 IElementParameters* ElementBase::GetElementParameters() const
 {
-    return m_hasParameters ? m_parameters.get() : nullptr;
+    return m_hasParameters ? &m_parameters : nullptr;
 }
 
 IElementBasicInformation* ElementBase::GetBasicInformation() const

@@ -256,7 +256,7 @@ public:
     ElementId TypeId() const { return m_typeId; }
     bool Visible() const { return m_visible; }
     bool HasOwnParameters() const { return m_hasParameters; }
-    ParameterSet& OwnParameters() const { return *m_parameters; }
+    ParameterSet& OwnParameters() const { return m_parameters; }
     const std::shared_ptr<void>& External() const { return m_external; }
     DocumentImpl& Document() const { return m_document; }
 
@@ -300,7 +300,8 @@ private:
     bool m_hasStatus;
     bool m_visible;
     std::shared_ptr<void> m_external;
-    std::unique_ptr<ParameterSet> m_parameters;
+    // Every element has one: held in place, not in an allocation of its own.
+    mutable ParameterSet m_parameters;
     mutable Information m_information;
     mutable Status m_status;
 };
