@@ -60,7 +60,8 @@ WorkUnitCall MakeCall(WorkUnitService service, const vorn::IDocument* document)
     WorkUnitCall call;
     call.Service = service;
     call.Document = document;
-    if (Model::IsDocument(document))
+    // Null is no document; saying so lets the compiler see it too.
+    if (document && Model::IsDocument(document))
     {
         call.DocumentName = document->GetName();
         call.OpenTransaction = OpenTransactionOf(document);
