@@ -351,6 +351,53 @@ TEST_F(ModelTest, LibraryRegistersCodesOnceAndKnowsTheBuiltInsOfEveryDocument)
     EXPECT_LT(IdOfCode(other, L"18500000"), 0);
 }
 
+// Readers ask for the same code from the same text object again and again:
+// whatever the library remembers of it, each answer is the library's now.
+TEST_F(ModelTest, ACodeAskedForAgainFollowsItsDefinitionAndItsText)
+{
+    vorn::IParameterDefinitionLibrary* library = vorn::IParameterDefinitionLibrary::Get(m_doc);
+    auto define = [&](const std::wstring& code) {
+        return library->AddParameterDefinition(vorn::IParameterDefinition::CreateStandardCodeParameterDefinition(
+            code, L"", vorn::ParameterStorageType::String, vorn::GetUnitUid_None(), vorn::GetParameterTypeId_Text()));
+    };
+    const std::wstring asked = L"18500000";
+
+    EXPECT_LT(library->GetParameterDefinitionIdByCode(asked), 0);
+    {
+        auto discarded = vorn::IUserTransaction::Create(m_doc, L"discarded", true);
+        ASSERT_TRUE(define(L"18500000"));
+        EXPECT_GE(library->GetParameterDefinitionIdByCode(asked), 0);
+    }
+    EXPECT_LT(library->GetParameterDefinitionIdByCode(asked), 0) << "the definition was undone";
+
+    ASSERT_TRUE(define(L"18500000"));
+    ASSERT_TRUE(define(L"18500001"));
+    ASSERT_TRUE(define(L"185000001"));
+    const int first = IdOfCode(m_doc, L"18500000");
+    const int second = IdOfCode(m_doc, L"18500001");
+    const int longer = IdOfCode(m_doc, L"185000001");
+    ASSERT_TRUE(first >= 0 && second >= 0 && longer >= 0);
+    ASSERT_TRUE(first != second && second != longer && first != longer);
+
+    // One text object changed in place between the questions: the same
+    // address, another code.
+    std::wstring text;
+    const struct
+    {
+        const wchar_t* Code;
+        int Id;
+    } questions[] = {
+        {L"18500000", first}, {L"18500000", first}, {L"18500001", second}, {L"1850000", -1},
+        {L"185000001", longer}, {L"18500000", first}, {L"", -1}, {L"18500001", second},
+    };
+    for (const auto& q : questions)
+    {
+        text.assign(q.Code);
+        const int id = library->GetParameterDefinitionIdByCode(text);
+        EXPECT_EQ(id < 0 ? -1 : id, q.Id) << vorn::StringUtil::ToString(q.Code);
+    }
+}
+
 TEST_F(ModelTest, ControlApiRegistersUnknownCodesWithoutRecordingAChange)
 {
     EXPECT_LT(IdOfCode(m_doc, L"43311511"), 0);

@@ -6,6 +6,7 @@
 // the change's undo step to the open transaction, records it as a change
 // made outside a transaction, or (during setup and undo) drops it.
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -217,6 +218,8 @@ private:
         std::string Label;
     };
     void KeepLabel(int id, const UniIdentity& uid, const std::wstring& code);
+    // The code lookups change with the codes: forgets every remembered one.
+    void ForgetCodeLookups();
     const Labelled* LabelledAs(int definitionId) const
     {
         if (definitionId < m_firstId)
@@ -235,6 +238,18 @@ private:
     std::unordered_map<int, std::unique_ptr<IParameterDefinition>> m_byId;
     std::unordered_map<std::wstring, int> m_idByUid; // by the identity's text
     std::unordered_map<std::wstring, int> m_idByCode;
+    // A reader asks for the same few codes a score of times per element,
+    // mostly from the same texts: the last answer per text address, checked
+    // against a copy of the code asked for, so another text at that address
+    // is looked up again. Forgotten whenever m_idByCode changes.
+    struct CodeLookup
+    {
+        const std::wstring* Address = nullptr;
+        std::wstring Code;
+        int Id = -1;
+    };
+    static constexpr std::size_t kCodeLookups = 64;
+    mutable std::array<CodeLookup, kCodeLookups> m_codeLookups;
 };
 
 class ElementBase : public IElement

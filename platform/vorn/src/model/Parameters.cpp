@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -399,8 +400,22 @@ const std::string* ParameterLibraryImpl::LabelUtf8(int definitionId, const UniId
 
 int ParameterLibraryImpl::GetParameterDefinitionIdByCode(const std::wstring& standardCode) const
 {
+    CodeLookup& last = m_codeLookups[(reinterpret_cast<std::uintptr_t>(&standardCode) / sizeof(std::wstring)) %
+                                     kCodeLookups];
+    if (last.Address == &standardCode && last.Code.size() == standardCode.size() &&
+        std::equal(last.Code.begin(), last.Code.end(), standardCode.begin()))
+        return last.Id;
     const auto it = m_idByCode.find(standardCode);
-    return it == m_idByCode.end() ? -1 : it->second;
+    last.Address = &standardCode;
+    last.Code = standardCode;
+    last.Id = it == m_idByCode.end() ? -1 : it->second;
+    return last.Id;
+}
+
+void ParameterLibraryImpl::ForgetCodeLookups()
+{
+    for (CodeLookup& lookup : m_codeLookups)
+        lookup.Address = nullptr;
 }
 
 int ParameterLibraryImpl::GetParameterDefinitionIdByUid(const UniIdentity& uid) const
@@ -449,7 +464,10 @@ bool ParameterLibraryImpl::AddParameterDefinition(OwnerPtr<IParameterDefinition>
     const int id = m_nextId++;
     m_idByUid[uid.GetName()] = id;
     if (!code.empty())
+    {
         m_idByCode[code] = id;
+        ForgetCodeLookups();
+    }
     KeepLabel(id, uid, code);
     m_byId[id] = std::move(definition);
     m_document.Change(ChangeKind::ParameterDefinitionAdded, ElementId::InvalidID,
@@ -459,7 +477,10 @@ bool ParameterLibraryImpl::AddParameterDefinition(OwnerPtr<IParameterDefinition>
                           m_labels[static_cast<std::size_t>(id - m_firstId)] = Labelled{};
                           m_idByUid.erase(uid.GetName());
                           if (!code.empty())
+                          {
                               m_idByCode.erase(code);
+                              ForgetCodeLookups();
+                          }
                       });
     return true;
 }
