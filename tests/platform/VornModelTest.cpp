@@ -294,7 +294,10 @@ INSTANTIATE_TEST_SUITE_P(Values, NumberTextTest,
                          ::testing::Values(std::make_pair(0.1, L"0.1"), std::make_pair(200.5, L"200.5"),
                                            std::make_pair(-300.0, L"-300"), std::make_pair(6000.0, L"6000"),
                                            std::make_pair(1.0 / 3.0, L"0.3333333333333333"),
-                                           std::make_pair(1e-9, L"1e-09")));
+                                           std::make_pair(1e-9, L"1e-09"), std::make_pair(-0.0, L"0"),
+                                           std::make_pair(4611686018427387904.0, L"4611686018427387904"),
+                                           std::make_pair(-9223372036854775808.0, L"-9223372036854775808"),
+                                           std::make_pair(1e20, L"100000000000000000000")));
 
 TEST_F(ModelTest, TextValuesGiveNoNumberAndValidityIsKeptPerParameter)
 {

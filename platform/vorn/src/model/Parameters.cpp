@@ -20,10 +20,14 @@ struct NumberChars
     explicit NumberChars(double value)
     {
         const bool whole = std::isfinite(value) && std::trunc(value) == value;
-        End = whole ? std::to_chars(Buffer, Buffer + sizeof Buffer, value == 0.0 ? 0.0 : value,
-                                    std::chars_format::fixed)
-                          .ptr
-                    : std::to_chars(Buffer, Buffer + sizeof Buffer, value).ptr;
+        // Most values a change record writes are whole and small: as an
+        // integer they are the same digits, made without the double's work.
+        if (whole && std::fabs(value) < 9.0e18)
+            End = std::to_chars(Buffer, Buffer + sizeof Buffer, static_cast<long long>(value)).ptr;
+        else if (whole)
+            End = std::to_chars(Buffer, Buffer + sizeof Buffer, value, std::chars_format::fixed).ptr;
+        else
+            End = std::to_chars(Buffer, Buffer + sizeof Buffer, value).ptr;
     }
     char Buffer[400];
     const char* End;
