@@ -78,7 +78,7 @@ void KvCollabrationDocConvertorMapDatas::SetProjectName(const std::wstring& proj
     m_projectName = pProject->GetName();
 }
 
-std::wstring KvCollabrationDocConvertorMapDatas::GetProjectName() const { return m_projectName; }
+const std::wstring& KvCollabrationDocConvertorMapDatas::GetProjectName() const { return m_projectName; }
 
 void KvCollabrationDocConvertorMapDatas::AddDatasetInfoToMap(std::shared_ptr<wyd::DatasetInfo> datasetInfo)
 {

@@ -46,7 +46,7 @@ public:
 
     // Keeps the previous name when the project cannot be loaded.
     void SetProjectName(const std::wstring& projectId);
-    std::wstring GetProjectName() const;
+    const std::wstring& GetProjectName() const;
 
     void AddDatasetInfoToMap(std::shared_ptr<wyd::DatasetInfo> datasetInfo);
     std::shared_ptr<wyd::DatasetInfo> FindDatasetInfo(const std::wstring& datasetId) const;

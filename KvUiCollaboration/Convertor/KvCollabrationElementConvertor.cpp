@@ -158,7 +158,7 @@ void KvCollabrationElementConvertor::GetCommonParameters(CommonParameterIds& ids
     std::wstring collabrationTypeName;
     if (!ReadRequiredText(ParameterCodes::FamilyTypeName, L"familyTypeParam为空", KV_HERE, collabrationTypeName))
         return;
-    const std::wstring projectName = KvCollabrationDocConvertorMapDatas::GetInstance().GetProjectName();
+    const std::wstring& projectName = KvCollabrationDocConvertorMapDatas::GetInstance().GetProjectName();
     std::wstring typeName;
     typeName.reserve(collabrationFamilyName.size() + collabrationTypeName.size() + projectName.size() + 2);
     typeName.append(collabrationFamilyName).append(L"_").append(collabrationTypeName).append(L"_").append(projectName);
