@@ -1,5 +1,7 @@
 #include "Convertor/KvCollabrationElementConvertor.h"
 
+#include <string_view>
+
 #include "Convertor/KvCollabrationFamilyTables.h"
 #include "Convertor/KvCollabrationParameterCodes.h"
 #include "Convertor/KvCollabrationStringUtils.h"
@@ -340,12 +342,14 @@ void KvCollabrationElementConvertor::BindElement(vorn::IElement* pElement, bool 
 
 void KvCollabrationElementConvertor::InitFamilyCreators()
 {
-    RegisterFamilyCreator(L"31211000", &KvBuiltInStructureFamilies::CreateBuildInRectangleColumnFamilyDocument);
-    RegisterFamilyCreator(L"31211300", &KvBuiltInStructureFamilies::CreateBuiltInWallFamilyDocument);
-    RegisterFamilyCreator(L"31211900", &KvBuiltInStructureFamilies::CreateBuiltInRectBeamFamilyDocument);
-    RegisterFamilyCreator(L"31212200", &KvBuiltInStructureFamilies::CreateBuiltInFloorFamilyDocument);
-    RegisterFamilyCreator(L"31212810", &KvBuiltInStructureFamilies::CreateBuiltInRectWallHoleFamilyDocument);
-    RegisterFamilyCreator(L"31212820", &KvBuiltInStructureFamilies::CreateBuiltInPlateHoleFamilyDocument);
+    // Once per converter, so once per element: the codes' lengths are known.
+    using namespace std::string_view_literals;
+    RegisterFamilyCreator(L"31211000"sv, &KvBuiltInStructureFamilies::CreateBuildInRectangleColumnFamilyDocument);
+    RegisterFamilyCreator(L"31211300"sv, &KvBuiltInStructureFamilies::CreateBuiltInWallFamilyDocument);
+    RegisterFamilyCreator(L"31211900"sv, &KvBuiltInStructureFamilies::CreateBuiltInRectBeamFamilyDocument);
+    RegisterFamilyCreator(L"31212200"sv, &KvBuiltInStructureFamilies::CreateBuiltInFloorFamilyDocument);
+    RegisterFamilyCreator(L"31212810"sv, &KvBuiltInStructureFamilies::CreateBuiltInRectWallHoleFamilyDocument);
+    RegisterFamilyCreator(L"31212820"sv, &KvBuiltInStructureFamilies::CreateBuiltInPlateHoleFamilyDocument);
 }
 
 } // namespace kv
