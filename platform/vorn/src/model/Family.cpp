@@ -28,6 +28,12 @@ sim::ElementSpec InstanceTypeSpecOf(const std::wstring& name)
 
 std::wstring Quoted(const std::wstring& text) { return L"'" + text + L"'"; }
 
+uint64_t NextTypesVersion()
+{
+    static uint64_t last = 0;
+    return ++last;
+}
+
 } // namespace
 
 FamilyTypeImpl::FamilyTypeImpl(std::wstring name, std::unique_ptr<ParameterSet> parameters)
@@ -44,7 +50,7 @@ bool FamilyTypeImpl::SetParameter(IDocument*, const IParameter* parameter)
 }
 
 FamilyElement::FamilyElement(DocumentImpl& document, ElementId id, const std::wstring& name)
-    : ElementBase(document, id, ElementKind::Family, FamilySpecOf(name))
+    : ElementBase(document, id, ElementKind::Family, FamilySpecOf(name)), m_typesVersion(NextTypesVersion())
 {
 }
 
@@ -75,6 +81,7 @@ void FamilyElement::PutType(std::unique_ptr<FamilyTypeImpl> type)
 {
     m_typeByName.emplace(type->GetName(), type.get());
     m_types.push_back(std::move(type));
+    m_typesVersion = NextTypesVersion();
 }
 
 bool FamilyElement::AddFamilyType(const IFamilyType* familyType)
@@ -93,6 +100,7 @@ bool FamilyElement::AddFamilyType(const IFamilyType* familyType)
     Document().Change(ChangeKind::FamilyTypeAdded, GetElementId(),
                       L"family type " + Quoted(name) + L" added to family " + Quoted(Name()), [this, raw]() {
                           m_typeByName.erase(raw->GetName());
+                          m_typesVersion = NextTypesVersion();
                           // Newest first, as undo goes.
                           for (auto it = m_types.rbegin(); it != m_types.rend(); ++it)
                               if (it->get() == raw)
@@ -137,7 +145,14 @@ FamilyTypeImpl* InstanceTypeElement::FamilyType() const
     ElementBase* owner = Document().Find(m_family);
     if (!owner || owner->Kind() != ElementKind::Family)
         return nullptr;
-    return static_cast<FamilyElement*>(owner)->FindType(Name());
+    const auto* family = static_cast<FamilyElement*>(owner);
+    if (family != m_foundIn || family->TypesVersion() != m_foundAtVersion)
+    {
+        m_found = family->FindType(Name());
+        m_foundIn = family;
+        m_foundAtVersion = family->TypesVersion();
+    }
+    return m_found;
 }
 
 IElementParameters* InstanceTypeElement::GetElementParameters() const

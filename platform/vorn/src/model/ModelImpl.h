@@ -393,6 +393,9 @@ public:
     IElement* CreateInstanceType(const std::wstring& name) override;
 
     FamilyTypeImpl* FindType(const std::wstring& name) const;
+    // Changes whenever the family's types do; no two families, nor two
+    // states of one, share a version.
+    uint64_t TypesVersion() const { return m_typesVersion; }
     // A parameter set for a type of this family.
     std::unique_ptr<ParameterSet> NewTypeParameters(const std::wstring& typeName);
     // Setup and loading: no record.
@@ -403,6 +406,7 @@ private:
     // Type names are unique within a family.
     std::unordered_map<std::wstring, FamilyTypeImpl*> m_typeByName;
     std::map<std::wstring, ElementId> m_instanceTypes;
+    uint64_t m_typesVersion;
 };
 
 // The type element of a family type: its parameter set is the family type's.
@@ -421,6 +425,11 @@ public:
 
 private:
     ElementId m_family;
+    // The last answer, kept while its family and the family's types are the
+    // same: a write to a type after each element's creation asks twice.
+    mutable const FamilyElement* m_foundIn = nullptr;
+    mutable uint64_t m_foundAtVersion = 0;
+    mutable FamilyTypeImpl* m_found = nullptr;
 };
 
 class DocumentImpl final : public IDocument
