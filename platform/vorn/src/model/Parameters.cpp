@@ -52,7 +52,9 @@ struct KeptBlocks
     bool Reaped; // the thread is ending: dropped parameters go to the heap
     bool Armed;  // the reaper below is made
 };
-thread_local KeptBlocks t_kept;
+// The library is loaded with the programs that use it, so its few bytes of
+// thread storage are reached directly, not through a call each time.
+[[gnu::tls_model("initial-exec")]] thread_local KeptBlocks t_kept;
 
 // Gives the thread's blocks back to the heap when the thread ends.
 struct BlocksReaper
