@@ -362,7 +362,8 @@ TEST_F(ModelTest, CopiesHeldAtOnceAreEachTheirOwnWhereverTheOthersWereDropped)
 {
     std::vector<IElement*> elements;
     for (int i = 0; i < 3; ++i)
-        elements.push_back(AddWithParameters({ParameterSpec::ByCode(L"1", double(i)), ParameterSpec::ByCode(L"2", L"t")}));
+        elements.push_back(
+            AddWithParameters({ParameterSpec::ByCode(L"1", double(i)), ParameterSpec::ByCode(L"2", L"t")}));
     const int id = IdOfCode(m_doc, L"1");
     auto take = [&](std::size_t count, std::vector<std::pair<double, OwnerPtr<IParameter>>>& into) {
         for (std::size_t i = 0; i < count; ++i)
@@ -441,8 +442,14 @@ TEST_F(ModelTest, ACodeAskedForAgainFollowsItsDefinitionAndItsText)
         const wchar_t* Code;
         int Id;
     } questions[] = {
-        {L"18500000", first}, {L"18500000", first}, {L"18500001", second}, {L"1850000", -1},
-        {L"185000001", longer}, {L"18500000", first}, {L"", -1}, {L"18500001", second},
+        {L"18500000", first},
+        {L"18500000", first},
+        {L"18500001", second},
+        {L"1850000", -1},
+        {L"185000001", longer},
+        {L"18500000", first},
+        {L"", -1},
+        {L"18500001", second},
     };
     for (const auto& q : questions)
     {

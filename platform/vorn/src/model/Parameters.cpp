@@ -488,8 +488,8 @@ const std::string* ParameterLibraryImpl::LabelUtf8(int definitionId, const UniId
 
 int ParameterLibraryImpl::GetParameterDefinitionIdByCode(const std::wstring& standardCode) const
 {
-    CodeLookup& last = m_codeLookups[(reinterpret_cast<std::uintptr_t>(&standardCode) / sizeof(std::wstring)) %
-                                     kCodeLookups];
+    CodeLookup& last =
+        m_codeLookups[(reinterpret_cast<std::uintptr_t>(&standardCode) / sizeof(std::wstring)) % kCodeLookups];
     if (last.Address == &standardCode && last.Code.size() == standardCode.size() &&
         std::equal(last.Code.begin(), last.Code.end(), standardCode.begin()))
         return last.Id;
