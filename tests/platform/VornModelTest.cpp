@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -8,7 +7,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -354,56 +352,6 @@ TEST_F(ModelTest, LibraryRegistersCodesOnceAndKnowsTheBuiltInsOfEveryDocument)
     }
     EXPECT_EQ(distinct.size(), 4u);
     EXPECT_LT(IdOfCode(other, L"18500000"), 0);
-}
-
-// Readers make and drop copies all the time, on any thread: each copy held
-// is its own, whichever copies were dropped before it and wherever.
-TEST_F(ModelTest, CopiesHeldAtOnceAreEachTheirOwnWhereverTheOthersWereDropped)
-{
-    std::vector<IElement*> elements;
-    for (int i = 0; i < 3; ++i)
-        elements.push_back(
-            AddWithParameters({ParameterSpec::ByCode(L"1", double(i)), ParameterSpec::ByCode(L"2", L"t")}));
-    const int id = IdOfCode(m_doc, L"1");
-    auto take = [&](std::size_t count, std::vector<std::pair<double, OwnerPtr<IParameter>>>& into) {
-        for (std::size_t i = 0; i < count; ++i)
-        {
-            const std::size_t which = (into.size() + i) % elements.size();
-            into.emplace_back(double(which), elements[which]->GetElementParameters()->GetParameterById(id));
-        }
-    };
-    auto check = [](const std::vector<std::pair<double, OwnerPtr<IParameter>>>& held) {
-        for (const auto& [value, copy] : held)
-        {
-            ASSERT_TRUE(copy);
-            ASSERT_EQ(copy->GetValueAsDouble(), value);
-            ASSERT_EQ(copy->GetParameterDefinitionUid(), vorn::UniIdentity::Create(L"StandardCode:1"));
-        }
-    };
-
-    std::vector<std::pair<double, OwnerPtr<IParameter>>> held;
-    take(6000, held);
-    for (std::size_t i = 0; i < held.size(); i += 2)
-        held[i].second.reset();
-    held.erase(std::remove_if(held.begin(), held.end(), [](const auto& h) { return !h.second; }), held.end());
-    take(5000, held);
-    check(held);
-
-    // Made on a thread that ends while its copies live on; some dropped there.
-    std::vector<std::pair<double, OwnerPtr<IParameter>>> fromWorker;
-    std::thread worker([&] {
-        take(3000, fromWorker);
-        held.resize(held.size() / 2);
-        for (auto& h : fromWorker)
-            h.second->SetValueAsDouble(h.first);
-    });
-    worker.join();
-    take(3000, held);
-    check(held);
-    check(fromWorker);
-    fromWorker.clear();
-    take(100, held);
-    check(held);
 }
 
 // Readers ask for the same code from the same text object again and again:

@@ -56,11 +56,6 @@ class ParameterImpl final : public IParameter
 public:
     ParameterImpl(int definitionId, UniIdentity uid, HeldValue value, bool valid);
 
-    // Every read hands out a new one, which the reader drops at once: their
-    // blocks are kept for the next ones instead of going through the heap.
-    static void* operator new(std::size_t size);
-    static void operator delete(void* block, std::size_t size) noexcept;
-
     int GetParameterDefinitionId() const override { return m_id; }
     UniIdentity GetParameterDefinitionUid() const override { return m_uid; }
     bool IsNumber() const override;
