@@ -8,16 +8,23 @@
 
 namespace {
 
-std::atomic<std::size_t> g_inUse{0};
-std::atomic<std::size_t> g_peak{0};
+// Signed: a block made while counting was off may be given back while it is
+// on.
+std::atomic<long long> g_inUse{0};
+std::atomic<long long> g_peak{0};
+// Each counted allocation costs two locked instructions, as much as a small
+// malloc: the measurements that do not read the counts run without them.
+std::atomic<bool> g_counting{true};
 
 void* Count(void* p)
 {
     if (!p)
         throw std::bad_alloc();
-    const std::size_t size = malloc_usable_size(p);
-    const std::size_t now = g_inUse.fetch_add(size, std::memory_order_relaxed) + size;
-    std::size_t peak = g_peak.load(std::memory_order_relaxed);
+    if (!g_counting.load(std::memory_order_relaxed))
+        return p;
+    const auto size = static_cast<long long>(malloc_usable_size(p));
+    const long long now = g_inUse.fetch_add(size, std::memory_order_relaxed) + size;
+    long long peak = g_peak.load(std::memory_order_relaxed);
     while (now > peak && !g_peak.compare_exchange_weak(peak, now, std::memory_order_relaxed))
     {
     }
@@ -36,7 +43,8 @@ void Give(void* p) noexcept
 {
     if (!p)
         return;
-    g_inUse.fetch_sub(malloc_usable_size(p), std::memory_order_relaxed);
+    if (g_counting.load(std::memory_order_relaxed))
+        g_inUse.fetch_sub(static_cast<long long>(malloc_usable_size(p)), std::memory_order_relaxed);
     std::free(p);
 }
 
@@ -44,9 +52,10 @@ void Give(void* p) noexcept
 
 namespace kvbench {
 
-std::size_t HeapInUse() { return g_inUse.load(std::memory_order_relaxed); }
-std::size_t HeapPeak() { return g_peak.load(std::memory_order_relaxed); }
+long long HeapInUse() { return g_inUse.load(std::memory_order_relaxed); }
+long long HeapPeak() { return g_peak.load(std::memory_order_relaxed); }
 void ResetHeapPeak() { g_peak.store(g_inUse.load(std::memory_order_relaxed), std::memory_order_relaxed); }
+void CountHeap(bool on) { g_counting.store(on, std::memory_order_relaxed); }
 
 } // namespace kvbench
 

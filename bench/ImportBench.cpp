@@ -107,7 +107,7 @@ void ImportBench(benchmark::State& state)
         if (!document)
             break;
         kv::KvCollabrationImport import = ImportInto(document);
-        const std::size_t before = kvbench::HeapInUse();
+        const long long before = kvbench::HeapInUse();
         kvbench::ResetHeapPeak();
         state.ResumeTiming();
 
@@ -136,6 +136,16 @@ BENCHMARK(ImportBench)
     ->Arg(256000)
     ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
+
+// The heap is not counted while it lives: the timings compared below are
+// the program's own, not the counter's.
+struct NoHeapCount
+{
+    NoHeapCount() { kvbench::CountHeap(false); }
+    ~NoHeapCount() { kvbench::CountHeap(true); }
+    NoHeapCount(const NoHeapCount&) = delete;
+    NoHeapCount& operator=(const NoHeapCount&) = delete;
+};
 
 // The records the import gave the services, to give again, in order; the
 // openings' hosts are the elements the records name.
@@ -251,6 +261,7 @@ std::vector<Remade> ImportAndClear(benchmark::State& state, std::size_t elements
 void DirectCreation(benchmark::State& state)
 {
     const auto elements = static_cast<std::size_t>(state.range(0));
+    const NoHeapCount uncounted;
     std::size_t made = 0;
     for (auto _ : state)
     {
@@ -280,6 +291,7 @@ BENCHMARK(DirectCreation)->Arg(4000)->Arg(16000)->Arg(64000)->Complexity(benchma
 void ConversionToDirect(benchmark::State& state)
 {
     const auto elements = static_cast<std::size_t>(state.range(0));
+    const NoHeapCount uncounted;
     double conversion = 0.0;
     double direct = 0.0;
     for (auto _ : state)
