@@ -971,6 +971,74 @@ std::vector<ParameterSpec> NumberedSpecs(int from, int to)
     return specs;
 }
 
+// Sources of one document whose codes are the same, in another order, or
+// registered far apart in the library: by any id each element reads its own
+// source's parameter of that id, or none.
+TEST_F(ModelTest, EveryIdReadsTheElementsOwnSourceOrNothing)
+{
+    auto text = [](const wchar_t* t) { return std::make_shared<const std::wstring>(t); };
+    auto sourceOf = [](std::vector<std::pair<std::wstring, ListSource::Value>> items) {
+        auto source = std::make_shared<ListSource>();
+        source->Items = std::move(items);
+        return source;
+    };
+    auto add = [&](const std::shared_ptr<ListSource>& source) {
+        ElementSpec spec;
+        spec.SharedParameters = source;
+        return Model::AddElement(m_doc, spec);
+    };
+    const std::vector<std::shared_ptr<ListSource>> sources = {
+        sourceOf({{L"43111117", text(L"31211000")}, {L"4323192102", 500.0}, {L"43231715", 3600.0}}),
+        // The same codes in the same order, other values.
+        sourceOf({{L"43111117", text(L"31211900")}, {L"4323192102", 300.0}, {L"43231715", 4200.0}}),
+        // The same codes in another order.
+        sourceOf({{L"43231715", 2900.0}, {L"43111117", text(L"31211300")}, {L"4323192102", 200.0}}),
+        // A subset.
+        sourceOf({{L"4323192102", 250.0}}),
+    };
+    std::vector<IElement*> elements;
+    for (const auto& source : sources)
+        elements.push_back(add(source));
+    // Codes registered long after the first ones: their ids lie far apart.
+    ASSERT_NE(AddWithParameters(NumberedSpecs(1000, 1400)), nullptr);
+    const std::vector<std::shared_ptr<ListSource>> far = {
+        sourceOf({{L"43111117", text(L"31212200")}, {L"43311511", text(L"F3")}}),
+        sourceOf({{L"43311511", text(L"F4")}, {L"1200", 12.0}, {L"43111117", text(L"31212810")}}),
+    };
+    for (const auto& source : far)
+        elements.push_back(add(source));
+    std::vector<std::shared_ptr<ListSource>> all = sources;
+    all.insert(all.end(), far.begin(), far.end());
+
+    const int highest = IdOfCode(m_doc, L"43311511");
+    ASSERT_GT(highest, IdOfCode(m_doc, L"1400"));
+    for (std::size_t e = 0; e < elements.size(); ++e)
+    {
+        SCOPED_TRACE(e);
+        ASSERT_NE(elements[e], nullptr);
+        vorn::IElementParameters* params = elements[e]->GetElementParameters();
+        for (int id = -2; id <= highest + 2; ++id)
+        {
+            const ListSource::Value* expected = nullptr;
+            for (const auto& [code, value] : all[e]->Items)
+                if (IdOfCode(m_doc, code) == id)
+                    expected = &value;
+            const OwnerPtr<IParameter> read = params->GetParameterById(id);
+            ASSERT_EQ(read != nullptr, expected != nullptr) << "id " << id;
+            if (!read)
+                continue;
+            EXPECT_EQ(read->GetParameterDefinitionId(), id);
+            EXPECT_EQ(read->GetParameterDefinitionUid(),
+                      vorn::IParameterDefinitionLibrary::Get(m_doc)->GetParameterDefinitionUidById(id));
+            if (const double* number = std::get_if<double>(expected))
+                EXPECT_EQ(read->GetValueAsDouble(), *number) << "id " << id;
+            else
+                EXPECT_EQ(read->GetValueAsString(), *std::get<std::shared_ptr<const std::wstring>>(*expected))
+                    << "id " << id;
+        }
+    }
+}
+
 TEST_F(ModelTest, ASourceThatNamesAParameterTwiceOrWithoutCodeIsRefused)
 {
     struct Case

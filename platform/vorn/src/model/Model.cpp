@@ -189,7 +189,7 @@ IElement* MakeElement(IDocument* document, const ElementSpec& spec)
         break;
     }
     if (spec.SharedParameters)
-        element->OwnParameters().Share(spec.SharedParameters, std::move(sharedIds));
+        element->OwnParameters().Share(spec.SharedParameters, live->Library().KeepIds(std::move(sharedIds)));
     for (auto& parameter : parameters)
         element->OwnParameters().Put(std::move(parameter));
     // Setup records nothing: no text to make then.

@@ -100,6 +100,38 @@ struct UndoStep
 
 HeldValue ValueOf(const IParameter& parameter);
 
+// The library ids of a source's parameters, by the source's index, and the
+// index of each id. The elements of one dataset have a handful of these
+// between them: their document's library keeps each once.
+class SharedIds
+{
+public:
+    explicit SharedIds(std::vector<int> ids);
+
+    const std::vector<int>& Ids() const { return m_ids; }
+    // The index of that id; negative when the source has none.
+    std::ptrdiff_t IndexOf(int id) const
+    {
+        if (!m_index.empty())
+        {
+            // A negative id or one below the lowest wraps to past the end.
+            const std::size_t at = static_cast<unsigned>(id) - static_cast<unsigned>(m_lowest);
+            return at < m_index.size() ? m_index[at] : -1;
+        }
+        for (std::size_t i = 0; i < m_ids.size(); ++i)
+            if (m_ids[i] == id)
+                return static_cast<std::ptrdiff_t>(i);
+        return -1;
+    }
+
+private:
+    std::vector<int> m_ids;
+    int m_lowest = 0;
+    // By id less the lowest, -1 for none; empty when the ids are too far
+    // apart for a table, and then scanned.
+    std::vector<int32_t> m_index;
+};
+
 class ParameterSet final : public IElementParameters
 {
 public:
@@ -126,19 +158,13 @@ public:
 
     // Setup, on an empty set of a document: its parameters are the source's,
     // of these library ids, read there until something writes to the set.
-    void Share(std::shared_ptr<const sim::ParameterSource> source, std::vector<int> ids);
-    std::size_t Size() const { return m_shared ? m_shared->Ids.size() : m_entries.size(); }
+    void Share(std::shared_ptr<const sim::ParameterSource> source, const SharedIds& ids);
+    std::size_t Size() const { return m_sharedIds ? m_sharedIds->Ids().size() : m_entries.size(); }
     // Each parameter in order, without making the source's its own.
     void Visit(
         const std::function<void(int id, const UniIdentity& uid, const HeldValue& value, bool valid)>& visit) const;
 
 private:
-    struct Shared
-    {
-        std::shared_ptr<const sim::ParameterSource> Source;
-        std::vector<int> Ids; // by the source's index
-    };
-
     // "parameter <label> <verb> <owner> = <value>", recorded.
     void RecordChange(const ParameterImpl& entry, const char* verb, UndoStep undo) const;
     void AppendLabel(std::string& out, const ParameterImpl& entry) const;
@@ -156,7 +182,10 @@ private:
     // Made their own lazily, so reads do not change what a set holds, only
     // how: mutable.
     mutable std::vector<std::unique_ptr<ParameterImpl>> m_entries;
-    mutable std::unique_ptr<Shared> m_shared;
+    // Set while the set reads a source: its ids are kept by the document's
+    // library, which outlives every set of the document.
+    mutable std::shared_ptr<const sim::ParameterSource> m_source;
+    mutable const SharedIds* m_sharedIds = nullptr;
 };
 
 class ParameterDefinitionImpl final : public IParameterDefinition
@@ -196,6 +225,8 @@ public:
     // library has none; negative when it cannot.
     int EnsureCode(const std::wstring& code, bool text);
     int EnsureUid(const UniIdentity& uid, bool text);
+    // The kept ids equal to these, kept now when there are none yet.
+    const SharedIds& KeepIds(std::vector<int> ids);
     std::wstring CodeOf(const UniIdentity& uid) const;
     // The same for a parameter of that id, found by it when it can be.
     std::wstring CodeOf(int definitionId, const UniIdentity& uid) const;
@@ -250,6 +281,9 @@ private:
     };
     static constexpr std::size_t kCodeLookups = 64;
     mutable std::array<CodeLookup, kCodeLookups> m_codeLookups;
+    // By a hash of the ids; kept until the document goes, as the sets
+    // that read them (undone ones included) may be reattached.
+    std::unordered_multimap<std::size_t, std::unique_ptr<const SharedIds>> m_sharedIds;
 };
 
 class ElementBase : public IElement

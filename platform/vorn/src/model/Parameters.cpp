@@ -131,37 +131,56 @@ ParameterSet::ParameterSet(DocumentImpl* document, ElementId owner, ChangeKind w
 {
 }
 
-void ParameterSet::Share(std::shared_ptr<const sim::ParameterSource> source, std::vector<int> ids)
+SharedIds::SharedIds(std::vector<int> ids) : m_ids(std::move(ids))
 {
-    m_shared = std::make_unique<Shared>(Shared{std::move(source), std::move(ids)});
+    if (m_ids.empty())
+        return;
+    const auto [lowest, highest] = std::minmax_element(m_ids.begin(), m_ids.end());
+    m_lowest = *lowest;
+    const auto span = static_cast<std::size_t>(static_cast<unsigned>(*highest) - static_cast<unsigned>(*lowest)) + 1;
+    // A source's codes are mostly registered together, so their ids lie
+    // close; a table for ids spread wide would be mostly empty.
+    if (span > 4 * m_ids.size() + 64)
+        return;
+    m_index.assign(span, -1);
+    for (std::size_t i = m_ids.size(); i-- > 0;)
+        m_index[static_cast<std::size_t>(m_ids[i] - m_lowest)] = static_cast<int32_t>(i);
+}
+
+void ParameterSet::Share(std::shared_ptr<const sim::ParameterSource> source, const SharedIds& ids)
+{
+    m_source = std::move(source);
+    m_sharedIds = &ids;
 }
 
 const UniIdentity& ParameterSet::SharedUid(std::size_t index) const
 {
     static const UniIdentity none;
-    const UniIdentity* uid = m_document->Library().UidOf(m_shared->Ids[index]);
+    const UniIdentity* uid = m_document->Library().UidOf(m_sharedIds->Ids()[index]);
     return uid ? *uid : none;
 }
 
 std::unique_ptr<ParameterImpl> ParameterSet::SharedCopy(std::size_t index) const
 {
-    const int id = m_shared->Ids[index];
+    const int id = m_sharedIds->Ids()[index];
     const UniIdentity* uid = m_document->Library().UidOf(id);
-    return std::make_unique<ParameterImpl>(id, uid ? *uid : UniIdentity(), m_shared->Source->ValueAt(index), true);
+    return std::make_unique<ParameterImpl>(id, uid ? *uid : UniIdentity(), m_source->ValueAt(index), true);
 }
 
 void ParameterSet::Own() const
 {
-    if (!m_shared)
+    if (!m_sharedIds)
         return;
     // A set that reads a source has no entries of its own yet.
-    m_entries.reserve(m_shared->Ids.size());
-    for (std::size_t i = 0; i < m_shared->Ids.size(); ++i)
+    const std::size_t size = m_sharedIds->Ids().size();
+    m_entries.reserve(size);
+    for (std::size_t i = 0; i < size; ++i)
     {
         m_entries.push_back(SharedCopy(i));
         m_entries.back()->Owner = const_cast<ParameterSet*>(this);
     }
-    m_shared.reset();
+    m_source.reset();
+    m_sharedIds = nullptr;
 }
 
 const std::vector<std::unique_ptr<ParameterImpl>>& ParameterSet::Entries() const
@@ -173,10 +192,11 @@ const std::vector<std::unique_ptr<ParameterImpl>>& ParameterSet::Entries() const
 void ParameterSet::Visit(
     const std::function<void(int id, const UniIdentity& uid, const HeldValue& value, bool valid)>& visit) const
 {
-    if (m_shared)
+    if (m_sharedIds)
     {
-        for (std::size_t i = 0; i < m_shared->Ids.size(); ++i)
-            visit(m_shared->Ids[i], SharedUid(i), m_shared->Source->ValueAt(i), true);
+        const std::vector<int>& ids = m_sharedIds->Ids();
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            visit(ids[i], SharedUid(i), m_source->ValueAt(i), true);
         return;
     }
     for (const auto& entry : m_entries)
@@ -207,14 +227,10 @@ ParameterImpl* ParameterSet::FindByUid(const UniIdentity& uid) const
 
 OwnerPtr<IParameter> ParameterSet::GetParameterById(int definitionId) const
 {
-    if (const Shared* shared = m_shared.get())
+    if (const SharedIds* shared = m_sharedIds)
     {
-        // Ids are never negative.
-        const std::vector<int>& ids = shared->Ids;
-        for (std::size_t i = 0; i < ids.size(); ++i)
-            if (ids[i] == definitionId)
-                return SharedCopy(i);
-        return OwnerPtr<IParameter>();
+        const std::ptrdiff_t index = shared->IndexOf(definitionId);
+        return index < 0 ? OwnerPtr<IParameter>() : SharedCopy(static_cast<std::size_t>(index));
     }
     const ParameterImpl* entry = FindById(definitionId);
     return entry ? entry->Clone() : OwnerPtr<IParameter>();
@@ -222,7 +238,7 @@ OwnerPtr<IParameter> ParameterSet::GetParameterById(int definitionId) const
 
 OwnerPtr<IParameter> ParameterSet::GetParameterByUid(const UniIdentity& definitionUid) const
 {
-    if (m_shared && definitionUid.IsValid())
+    if (m_sharedIds && definitionUid.IsValid())
     {
         // Ids and identities of the library match one to one.
         const int id = m_document->Library().GetParameterDefinitionIdByUid(definitionUid);
@@ -513,6 +529,18 @@ int ParameterLibraryImpl::EnsureUid(const UniIdentity& uid, bool text)
     if (!AddParameterDefinition(std::move(definition)))
         return -1;
     return GetParameterDefinitionIdByUid(uid);
+}
+
+const SharedIds& ParameterLibraryImpl::KeepIds(std::vector<int> ids)
+{
+    std::size_t hash = ids.size();
+    for (const int id : ids)
+        hash = hash * 1000003u ^ static_cast<std::size_t>(static_cast<unsigned>(id));
+    const auto [first, last] = m_sharedIds.equal_range(hash);
+    for (auto it = first; it != last; ++it)
+        if (it->second->Ids() == ids)
+            return *it->second;
+    return *m_sharedIds.emplace(hash, std::make_unique<const SharedIds>(std::move(ids)))->second;
 }
 
 std::unique_ptr<ParameterImpl> ResolveParameter(DocumentImpl& document, const sim::ParameterSpec& spec)
