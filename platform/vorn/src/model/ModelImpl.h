@@ -54,7 +54,11 @@ std::string Utf8Of(std::wstring_view text);
 class ParameterImpl final : public IParameter
 {
 public:
-    ParameterImpl(int definitionId, UniIdentity uid, HeldValue value, bool valid);
+    // Every read makes one: inline.
+    ParameterImpl(int definitionId, UniIdentity uid, HeldValue value, bool valid)
+        : m_id(definitionId), m_valid(valid), m_uid(uid), m_value(std::move(value))
+    {
+    }
 
     int GetParameterDefinitionId() const override { return m_id; }
     UniIdentity GetParameterDefinitionUid() const override { return m_uid; }
@@ -281,6 +285,9 @@ private:
     };
     static constexpr std::size_t kCodeLookups = 64;
     mutable std::array<CodeLookup, kCodeLookups> m_codeLookups;
+    // The lookup itself, remembered in `last`: apart, so that the answer
+    // remembered costs no more than its check.
+    __attribute__((noinline)) int LookUpCode(const std::wstring& standardCode, CodeLookup& last) const;
     // By a hash of the ids; kept until the document goes, as the sets
     // that read them (undone ones included) may be reattached.
     std::unordered_multimap<std::size_t, std::unique_ptr<const SharedIds>> m_sharedIds;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "ModelImpl.h"
 #include "vorn/StringUtil.h"
@@ -59,11 +60,6 @@ void AppendValueText(std::string& out, const HeldValue& value)
     out += '"';
     AppendUtf8(out, *std::get<std::shared_ptr<const std::wstring>>(value));
     out += '"';
-}
-
-ParameterImpl::ParameterImpl(int definitionId, UniIdentity uid, HeldValue value, bool valid)
-    : m_id(definitionId), m_valid(valid), m_uid(std::move(uid)), m_value(std::move(value))
-{
 }
 
 bool ParameterImpl::IsNumber() const { return std::holds_alternative<double>(m_value); }
@@ -422,9 +418,15 @@ int ParameterLibraryImpl::GetParameterDefinitionIdByCode(const std::wstring& sta
 {
     CodeLookup& last =
         m_codeLookups[(reinterpret_cast<std::uintptr_t>(&standardCode) / sizeof(std::wstring)) % kCodeLookups];
-    if (last.Address == &standardCode && last.Code.size() == standardCode.size() &&
-        std::equal(last.Code.begin(), last.Code.end(), standardCode.begin()))
+    const std::size_t size = standardCode.size();
+    if (last.Address == &standardCode && last.Code.size() == size &&
+        std::memcmp(last.Code.data(), standardCode.data(), size * sizeof(wchar_t)) == 0)
         return last.Id;
+    return LookUpCode(standardCode, last);
+}
+
+int ParameterLibraryImpl::LookUpCode(const std::wstring& standardCode, CodeLookup& last) const
+{
     const auto it = m_idByCode.find(standardCode);
     last.Address = &standardCode;
     last.Code = standardCode;
