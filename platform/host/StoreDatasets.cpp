@@ -22,20 +22,27 @@ namespace {
 class StoreParameters final : public vorn::sim::ParameterSource
 {
 public:
-    explicit StoreParameters(const wyd::sim::Element& element) : m_element(&element) {}
+    // The store does not change once loaded: its parameters stay where they are.
+    explicit StoreParameters(const wyd::sim::Element& element)
+        : m_parameters(element.Parameters.data()), m_size(element.Parameters.size())
+    {
+    }
 
-    std::size_t Size() const override { return m_element->Parameters.size(); }
-    const std::wstring& CodeAt(std::size_t index) const override { return *m_element->Parameters[index].Code; }
+    std::size_t Size() const override { return m_size; }
+    const std::wstring& CodeAt(std::size_t index) const override { return *m_parameters[index].Code; }
+    // Reached straight, not through the element: a read of an element's
+    // first parameter is a cache miss fewer.
     Value ValueAt(std::size_t index) const override
     {
-        const wyd::sim::ParameterValue& value = m_element->Parameters[index].Value;
+        const wyd::sim::ParameterValue& value = m_parameters[index].Value;
         if (const double* number = std::get_if<double>(&value))
             return *number;
         return std::get<wyd::sim::SharedText>(value);
     }
 
 private:
-    const wyd::sim::Element* m_element;
+    const wyd::sim::Parameter* m_parameters;
+    std::size_t m_size;
 };
 
 // Those of one dataset's elements, which keep the store alive.
