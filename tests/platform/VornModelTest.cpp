@@ -376,11 +376,13 @@ TEST_F(ModelTest, ACodeAskedForAgainFollowsItsDefinitionAndItsText)
     ASSERT_TRUE(define(L"18500000"));
     ASSERT_TRUE(define(L"18500001"));
     ASSERT_TRUE(define(L"185000001"));
+    ASSERT_TRUE(define(L"185000002"));
     const int first = IdOfCode(m_doc, L"18500000");
     const int second = IdOfCode(m_doc, L"18500001");
     const int longer = IdOfCode(m_doc, L"185000001");
-    ASSERT_TRUE(first >= 0 && second >= 0 && longer >= 0);
-    ASSERT_TRUE(first != second && second != longer && first != longer);
+    const int longerLast = IdOfCode(m_doc, L"185000002");
+    ASSERT_TRUE(first >= 0 && second >= 0 && longer >= 0 && longerLast >= 0);
+    ASSERT_TRUE(first != second && second != longer && first != longer && longerLast != longer);
 
     // One text object changed in place between the questions: the same
     // address, another code.
@@ -398,6 +400,11 @@ TEST_F(ModelTest, ACodeAskedForAgainFollowsItsDefinitionAndItsText)
         {L"18500000", first},
         {L"", -1},
         {L"18500001", second},
+        // Only the first or only the last character differs.
+        {L"28500001", -1},
+        {L"185000001", longer},
+        {L"185000002", longerLast},
+        {L"185000001", longer},
     };
     for (const auto& q : questions)
     {
