@@ -68,6 +68,15 @@ TEST(UniIdentityTest, CopiesAndAssignmentsKeepTheIdentity)
     EXPECT_EQ(copy.GetName(), L"BuiltInCategory:Copied");
     EXPECT_EQ(assigned, copy);
     EXPECT_EQ(assigned, UniIdentity::Create(L"BuiltInCategory:Copied"));
+
+    // The text it was made from changes afterwards: the identity does not.
+    std::wstring text = L"StandardCode:43111117";
+    const UniIdentity made = UniIdentity::Create(text);
+    text.back() = L'8';
+    EXPECT_EQ(made.GetName(), L"StandardCode:43111117");
+    EXPECT_EQ(made, UniIdentity::Create(L"StandardCode:43111117"));
+    EXPECT_NE(made, UniIdentity::Create(text));
+    EXPECT_TRUE(made < UniIdentity::Create(text));
 }
 
 // Identities are made on the upload thread as well as the user-interface

@@ -970,6 +970,48 @@ TEST_F(ModelTest, ElementsOfOneSourceAreIndependentAndKeepItWhileTheyReadIt)
     EXPECT_TRUE(watch.expired());
 }
 
+// The codes a source brought are undone with the transaction that made its
+// element: the same source made again reads under the definitions made then.
+TEST_F(ModelTest, ASourceMadeAgainAfterItsCodesWereUndoneReadsUnderTheNewDefinitions)
+{
+    const std::shared_ptr<ListSource> source = ColumnSource();
+    ElementSpec spec;
+    spec.SharedParameters = source;
+    std::vector<int> undoneIds;
+    {
+        auto discarded = vorn::IUserTransaction::Create(m_doc, L"discarded", true);
+        ASSERT_TRUE(discarded);
+        IElement* element = Model::CreateElement(m_doc, spec);
+        ASSERT_NE(element, nullptr);
+        for (const auto& item : source->Items)
+        {
+            undoneIds.push_back(IdOfCode(m_doc, item.first));
+            EXPECT_TRUE(ReadCode(element, item.first));
+        }
+    }
+    for (const auto& item : source->Items)
+        ASSERT_LT(IdOfCode(m_doc, item.first), 0) << "the definition was undone";
+
+    spec.Id = 77;
+    IElement* again = Model::AddElement(m_doc, spec);
+    ASSERT_NE(again, nullptr);
+    vorn::IElementParameters* params = again->GetElementParameters();
+    for (const int id : undoneIds)
+        EXPECT_FALSE(params->GetParameterById(id)) << "id " << id << " is no definition's now";
+    // The discarded transaction's record is no part of what is compared.
+    Model::ClearRecords();
+    const std::string seen = ParametersSeen(m_doc, again->GetElementId());
+
+    // As an element of the same parameters in a document that never saw them.
+    Model::Reset();
+    IDocument* fresh = Model::CreateDocument(L"fresh");
+    ElementSpec plain;
+    plain.Id = 77;
+    plain.Parameters = SpecsOf(*source);
+    ASSERT_NE(Model::AddElement(fresh, plain), nullptr);
+    EXPECT_EQ(seen, ParametersSeen(fresh, ElementId::Create(77)));
+}
+
 std::vector<ParameterSpec> NumberedSpecs(int from, int to)
 {
     std::vector<ParameterSpec> specs;
