@@ -1333,6 +1333,102 @@ TEST_F(FamilyTest, WritesInATransactionAreRecordedWithTheirWholeText)
               L"parameter BuiltInParameter:RectSectionWidth of type 'Default' of family '现浇混凝土矩形梁' = 1");
 }
 
+// A record names the definition by its library's label, or by its identity
+// where the entry's id is another library's; the value as it reads back.
+// In a transaction or not, each text is the same, even where many labels of
+// one length alternate.
+TEST_F(FamilyTest, EachWriteIsRecordedInFullInATransactionOrNot)
+{
+    std::vector<std::wstring> codes;
+    for (int i = 1; i <= 10; ++i)
+        codes.push_back(std::to_wstring(43111100 + i));
+    for (const bool transacted : {true, false})
+    {
+        SCOPED_TRACE(transacted ? "in a transaction" : "without one");
+        IDocument* doc = Model::CreateDocument(transacted ? L"transacted" : L"untransacted");
+        IDocument* foreignDoc = Model::CreateDocument(L"foreign");
+        vorn::sim::FamilySpec spec;
+        spec.Name = L"梁";
+        spec.Types = {{L"Default", {ParameterSpec::ByUid(WidthUid(), 300.0), ParameterSpec::ByUid(HeightUid(), 600.0)}}};
+        vorn::IFamily* family = Model::AddFamily(doc, spec);
+        spec.Types = {{L"Default", {ParameterSpec::ByCode(L"43111117", 1.0)}}};
+        vorn::IFamily* foreignFamily = Model::AddFamily(foreignDoc, spec);
+        ASSERT_TRUE(family && foreignFamily);
+        // Its entries keep the ids of the foreign document's library.
+        OwnerPtr<vorn::IFamilyType> foreignType =
+            vorn::IFamilyType::Create(L"外来", foreignFamily->GetFamilyTypes().front());
+        ASSERT_TRUE(family->AddFamilyType(foreignType.get()));
+        IElement* type = family->CreateInstanceType(L"Default");
+        IElement* foreign = family->CreateInstanceType(L"外来");
+        ElementSpec elementSpec;
+        elementSpec.Parameters.push_back(ParameterSpec::ByCode(L"43111131", L"矩形梁"));
+        for (const std::wstring& code : codes)
+            elementSpec.Parameters.push_back(ParameterSpec::ByCode(code, 0.0));
+        IElement* element = Model::AddElement(doc, elementSpec);
+        IElement* bare = Model::AddElement(doc, ElementSpec{});
+        ASSERT_TRUE(type && foreign && element && bare);
+        const std::wstring elementId = std::to_wstring(element->GetElementId().AsInt64());
+        Model::ClearRecords();
+
+        const auto write = [&](IElement* from, IElement* to, const UniIdentity& uid, auto value, bool add = false) {
+            OwnerPtr<IParameter> p = from->GetElementParameters()->GetParameterByUid(uid);
+            ASSERT_TRUE(p);
+            if constexpr (std::is_same_v<decltype(value), double>)
+                p->SetValueAsDouble(value);
+            else if constexpr (!std::is_same_v<decltype(value), std::nullptr_t>)
+                p->SetValueAsString(value);
+            ASSERT_TRUE(to->GetElementParameters()->SetParameter(p.get(), add));
+        };
+        const auto uidOf = [](const std::wstring& code) { return UniIdentity::Create(L"StandardCode:" + code); };
+        const std::wstring ofType = L" of type 'Default' of family '梁' = ";
+        std::vector<std::wstring> expected;
+        OwnerPtr<vorn::IUserTransaction> t;
+        if (transacted)
+            t = vorn::IUserTransaction::Create(doc, L"写入", true);
+
+        write(type, type, WidthUid(), -0.125);
+        expected.push_back(L"parameter BuiltInParameter:RectSectionWidth" + ofType + L"-0.125");
+        write(type, type, WidthUid(), 1e20);
+        expected.push_back(L"parameter BuiltInParameter:RectSectionWidth" + ofType + L"100000000000000000000");
+        write(foreign, foreign, uidOf(L"43111117"), 5.0);
+        expected.push_back(L"parameter StandardCode:43111117 of type '外来' of family '梁' = 5");
+        write(element, element, uidOf(L"43111131"), std::wstring(L"\xD800梁\""));
+        expected.push_back(L"parameter 43111131 of element " + elementId + L" = \"\xFFFD梁\"\"");
+        for (int round = 0; round < 2; ++round)
+            for (std::size_t i = 0; i < codes.size(); ++i)
+            {
+                write(element, element, uidOf(codes[i]), round * 100.0 + i);
+                expected.push_back(L"parameter " + codes[i] + L" of element " + elementId + L" = " +
+                                   std::to_wstring(round * 100 + i));
+            }
+        write(type, bare, HeightUid(), nullptr, true);
+        expected.push_back(L"parameter BuiltInParameter:RectSectionHeight added to element " +
+                           std::to_wstring(bare->GetElementId().AsInt64()) + L" = 600");
+        ASSERT_FALSE(HasFatalFailure());
+
+        std::vector<vorn::sim::ChangeRecord> changes;
+        if (transacted)
+        {
+            ASSERT_TRUE(t->Commit());
+            ASSERT_EQ(Model::Transactions().size(), 1u);
+            changes = Model::Transactions().front().Changes;
+        }
+        else
+            changes = Model::UntransactedChanges();
+        ASSERT_EQ(changes.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i)
+        {
+            EXPECT_EQ(changes[i].What, expected[i]) << i;
+            EXPECT_EQ(changes[i].Document, doc) << i;
+        }
+        EXPECT_EQ(changes[0].Kind, vorn::sim::ChangeKind::FamilyTypeParameterWritten);
+        EXPECT_EQ(changes[0].Element, family->GetElementId());
+        EXPECT_EQ(changes[3].Kind, vorn::sim::ChangeKind::ParameterWritten);
+        EXPECT_EQ(changes[3].Element, element->GetElementId());
+        Model::ClearRecords();
+    }
+}
+
 TEST_F(FamilyTest, FamilyWithoutTypesAndRefusedSpecs)
 {
     vorn::IFamily* empty = Model::AddFamily(m_doc, vorn::sim::FamilySpec{L"基本其它墙", {}});

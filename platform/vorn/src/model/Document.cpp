@@ -249,7 +249,7 @@ ElementBase* DocumentImpl::Insert(std::unique_ptr<ElementBase> element, ChangeKi
 ElementBase* DocumentImpl::InsertUtf8(std::unique_ptr<ElementBase> element, ChangeKind kind, std::string_view what)
 {
     ElementBase* raw = Attach(std::move(element));
-    ChangeUtf8(kind, raw->GetElementId(), what, nullptr, 0, UndoStep::Of(UndoInsert(raw->GetElementId(), nullptr)));
+    ChangeUtf8(kind, raw->GetElementId(), what, UndoStep::Of(UndoInsert(raw->GetElementId(), nullptr)));
     return raw;
 }
 
@@ -305,7 +305,7 @@ void DocumentImpl::Change(ChangeKind kind, ElementId element, const std::wstring
         return;
     if (OpenTransaction)
     {
-        OpenTransaction->Add(kind, element, Utf8Of(what), nullptr, 0, UndoStep::Of(std::move(undo)));
+        OpenTransaction->Add(kind, element, Utf8Of(what), UndoStep::Of(std::move(undo)));
         return;
     }
     ModelState& state = ModelState::Get();
@@ -313,17 +313,32 @@ void DocumentImpl::Change(ChangeKind kind, ElementId element, const std::wstring
     Emit("change outside a transaction in [" + sim::Utf8(m_name) + "]: " + sim::Utf8(what));
 }
 
-void DocumentImpl::ChangeUtf8(ChangeKind kind, ElementId element, std::string_view what,
-                              const std::shared_ptr<const std::wstring>& owner, std::size_t ownerAt, UndoStep undo)
+void DocumentImpl::ChangeUtf8(ChangeKind kind, ElementId element, std::string_view what, UndoStep&& undo)
 {
     if (!Recording())
         return;
     if (OpenTransaction)
     {
-        OpenTransaction->Add(kind, element, what, owner, ownerAt, std::move(undo));
+        OpenTransaction->Add(kind, element, what, std::move(undo));
         return;
     }
-    Change(kind, element, ChangeText(what, owner.get(), ownerAt), nullptr);
+    Change(kind, element, ChangeText(what), nullptr);
+}
+
+void DocumentImpl::ChangeParameter(ChangeKind kind, ElementId element, const ParameterChange& change,
+                                   UndoStep&& undo)
+{
+    if (!Recording())
+        return;
+    if (OpenTransaction)
+    {
+        OpenTransaction->Add(kind, element, change, std::move(undo));
+        return;
+    }
+    Change(kind, element,
+           ParameterChangeText(change.Label, change.Added, change.Owner ? change.Owner->get() : nullptr, element,
+                               *change.Value),
+           nullptr);
 }
 
 } // namespace model

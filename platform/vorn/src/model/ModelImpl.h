@@ -48,8 +48,22 @@ ParameterValue ValueOfHeld(const HeldValue& value);
 // Change texts are kept in UTF-8 and made straight into their buffer, a few
 // per element: these append without a wide copy in between.
 void AppendUtf8(std::string& out, std::wstring_view text);
-void AppendValueText(std::string& out, const HeldValue& value);
 std::string Utf8Of(std::wstring_view text);
+
+// A write to a parameter or its addition to a set, in parts: a transaction
+// keeps these and makes the text only when its record is read.
+struct ParameterChange
+{
+    std::string_view Label; // the definition's, in UTF-8
+    bool Added = false;     // added to the set rather than written
+    // The set's owner in words; null for an element, named by its id.
+    const std::shared_ptr<const std::wstring>* Owner = nullptr;
+    const HeldValue* Value = nullptr;
+};
+
+// "parameter <label> of|added to <owner> = <value>"
+std::wstring ParameterChangeText(std::string_view label, bool added, const std::wstring* owner, ElementId element,
+                                 const HeldValue& value);
 
 class ParameterImpl final : public IParameter
 {
@@ -169,9 +183,8 @@ public:
         const std::function<void(int id, const UniIdentity& uid, const HeldValue& value, bool valid)>& visit) const;
 
 private:
-    // "parameter <label> <verb> <owner> = <value>", recorded.
-    void RecordChange(const ParameterImpl& entry, const char* verb, UndoStep undo) const;
-    void AppendLabel(std::string& out, const ParameterImpl& entry) const;
+    // The write or addition of that entry, recorded.
+    void RecordChange(const ParameterImpl& entry, bool added, UndoStep&& undo) const;
     // Copies the source's parameters into entries of the set's own, once.
     void Own() const;
     const UniIdentity& SharedUid(std::size_t index) const;
@@ -496,10 +509,10 @@ public:
 
     // One change: kept with the open transaction's undo step, or recorded.
     void Change(ChangeKind kind, ElementId element, const std::wstring& what, std::function<void()> undo);
-    // The same with its text in UTF-8, as a transaction keeps it; a shared
-    // owner text, when given, belongs at byte ownerAt of it.
-    void ChangeUtf8(ChangeKind kind, ElementId element, std::string_view what,
-                    const std::shared_ptr<const std::wstring>& owner, std::size_t ownerAt, UndoStep undo);
+    // The same with its text in UTF-8, as a transaction keeps it.
+    void ChangeUtf8(ChangeKind kind, ElementId element, std::string_view what, UndoStep&& undo);
+    // The same for a parameter's write or addition, in parts.
+    void ChangeParameter(ChangeKind kind, ElementId element, const ParameterChange& change, UndoStep&& undo);
     // Whether a change made now is recorded at all.
     bool Recording() const;
 
@@ -525,17 +538,29 @@ private:
 };
 
 // A transaction as the model keeps its record: each change's document is the
-// transaction's, and its text is kept in UTF-8 in blocks of the
-// transaction's, since a large import makes a few changes per element.
+// transaction's, and a large import makes a few changes per element, so a
+// change's text is kept in UTF-8 in blocks of the transaction's, and a
+// parameter's write, most of them, in parts that make its text when read.
 struct KeptChange
 {
+    enum class Form : uint8_t
+    {
+        Text,
+        ParameterWritten,
+        ParameterAdded,
+    };
+
+    // The whole text; for a parameter's change the definition's label.
     std::string_view What;
     ElementId Element;
-    // A write to a type names its owner in a long text: shared, not copied,
-    // and put at byte OwnerAt of What when the record is read.
-    std::size_t OwnerAt = 0;
-    uint32_t Owner = 0; // 1 + its index among the transaction's owners; 0 for none
+    // A parameter's change: the value, a number or 1 + its index among the
+    // transaction's texts, and 1 + the index of its owner's words among the
+    // transaction's owners, 0 for an element.
+    double Number = 0.0;
+    uint32_t Text = 0;
+    uint32_t Owner = 0;
     ChangeKind Kind = ChangeKind::Other;
+    Form As = Form::Text;
 };
 
 class KeptTransaction
@@ -543,21 +568,30 @@ class KeptTransaction
 public:
     sim::TransactionRecord Record; // without its changes
 
-    void Keep(ChangeKind kind, ElementId element, std::string_view what,
-              const std::shared_ptr<const std::wstring>& owner, std::size_t ownerAt);
+    void Keep(ChangeKind kind, ElementId element, std::string_view what);
+    void Keep(ChangeKind kind, ElementId element, const ParameterChange& change);
     std::size_t Size() const { return m_changes.size(); }
     sim::TransactionRecord Whole() const;
 
 private:
+    std::string_view Copy(std::string_view text);
+    // A few labels serve most writes: each kept once.
+    std::string_view Label(std::string_view label);
+
     // Texts are only ever added, and go with the record.
     std::pmr::monotonic_buffer_resource m_texts;
     // Grows without moving what it holds.
     std::deque<KeptChange> m_changes;
+    // Shared with the sets and values written, which never change them.
     std::vector<std::shared_ptr<const std::wstring>> m_owners;
+    std::vector<std::shared_ptr<const std::wstring>> m_values;
+    static constexpr std::size_t kLabels = 8;
+    std::array<std::string_view, kLabels> m_labels;
+    std::size_t m_nextLabel = 0;
 };
 
-// A change's text as it reads, its owner text in place.
-std::wstring ChangeText(std::string_view what, const std::wstring* owner, std::size_t ownerAt);
+// A change's text as it reads.
+std::wstring ChangeText(std::string_view what);
 
 class TransactionImpl final : public IUserTransaction
 {
@@ -568,8 +602,8 @@ public:
     std::wstring GetName() const override { return m_name; }
     bool Commit() override;
 
-    void Add(ChangeKind kind, ElementId element, std::string_view what,
-             const std::shared_ptr<const std::wstring>& owner, std::size_t ownerAt, UndoStep undo);
+    void Add(ChangeKind kind, ElementId element, std::string_view what, UndoStep&& undo);
+    void Add(ChangeKind kind, ElementId element, const ParameterChange& change, UndoStep&& undo);
     // Its document is going away: nothing left to keep or undo.
     void Abandon();
 
@@ -580,6 +614,7 @@ private:
         HeldValue Old;
         bool OldValid;
     };
+    void Undoes(UndoStep&& undo);
     void Forget();
 
     DocumentImpl* m_document;

@@ -49,17 +49,23 @@ HeldValue Hold(const ParameterValue& value)
     return std::make_shared<const std::wstring>(std::get<std::wstring>(value));
 }
 
-void AppendValueText(std::string& out, const HeldValue& value)
+std::wstring ParameterChangeText(std::string_view label, bool added, const std::wstring* owner, ElementId element,
+                                 const HeldValue& value)
 {
+    std::wstring text = L"parameter ";
+    text += StringUtil::ToWString(std::string(label));
+    text += added ? L" added to " : L" of ";
+    if (owner)
+        text += *owner;
+    else
+        text += L"element " + std::to_wstring(element.AsInt64());
+    text += L" = ";
     if (const double* number = std::get_if<double>(&value))
-    {
-        const NumberChars chars(*number);
-        out.append(chars.Buffer, chars.End);
-        return;
-    }
-    out += '"';
-    AppendUtf8(out, *std::get<std::shared_ptr<const std::wstring>>(value));
-    out += '"';
+        return text += NumberText(*number);
+    // Read back as UTF-8 would give it: a code point that is none is U+FFFD.
+    text += L'"';
+    text += StringUtil::ToWString(Utf8Of(*std::get<std::shared_ptr<const std::wstring>>(value)));
+    return text += L'"';
 }
 
 bool ParameterImpl::IsNumber() const { return std::holds_alternative<double>(m_value); }
@@ -246,35 +252,21 @@ OwnerPtr<IParameter> ParameterSet::GetParameterByUid(const UniIdentity& definiti
     return entry ? entry->Clone() : OwnerPtr<IParameter>();
 }
 
-void ParameterSet::AppendLabel(std::string& out, const ParameterImpl& entry) const
+void ParameterSet::RecordChange(const ParameterImpl& entry, bool added, UndoStep&& undo) const
 {
-    if (m_document)
-        if (const std::string* label = m_document->Library().LabelUtf8(entry.GetParameterDefinitionId(),
-                                                                        entry.GetParameterDefinitionUid()))
-        {
-            out += *label;
-            return;
-        }
-    AppendUtf8(out, entry.GetParameterDefinitionUid().GetName());
-}
-
-void ParameterSet::RecordChange(const ParameterImpl& entry, const char* verb, UndoStep undo) const
-{
-    // Made once per write: one buffer serves them all.
-    static thread_local std::string text;
-    text.clear();
-    text += "parameter ";
-    AppendLabel(text, entry);
-    text += verb;
-    const std::size_t ownerAt = text.size();
-    if (!m_ownerText)
-    {
-        text += "element ";
-        text += std::to_string(m_owner.AsInt64());
-    }
-    text += " = ";
-    AppendValueText(text, entry.Held());
-    m_document->ChangeUtf8(m_writeKind, m_owner, text, m_ownerText, ownerAt, std::move(undo));
+    ParameterChange change;
+    change.Added = added;
+    change.Owner = m_ownerText ? &m_ownerText : nullptr;
+    change.Value = &entry.Held();
+    // Named by the library's label when the entry's id is the library's
+    // for its identity, else by the identity.
+    std::string fallback;
+    if (const std::string* label =
+            m_document->Library().LabelUtf8(entry.GetParameterDefinitionId(), entry.GetParameterDefinitionUid()))
+        change.Label = *label;
+    else
+        change.Label = fallback = Utf8Of(entry.GetParameterDefinitionUid().GetName());
+    m_document->ChangeParameter(m_writeKind, m_owner, change, std::move(undo));
 }
 
 void ParameterSet::Write(ParameterImpl& entry, HeldValue value, bool valid)
@@ -289,7 +281,7 @@ void ParameterSet::Write(ParameterImpl& entry, HeldValue value, bool valid)
     undo.Old = entry.Held();
     undo.OldValid = entry.IsValid();
     entry.Assign(std::move(value), valid);
-    RecordChange(entry, " of ", std::move(undo));
+    RecordChange(entry, false, std::move(undo));
 }
 
 bool ParameterSet::SetParameter(const IParameter* parameter, bool addIfMissing)
@@ -318,7 +310,7 @@ bool ParameterSet::SetParameter(const IParameter* parameter, bool addIfMissing)
     ParameterImpl* raw = added.get();
     m_entries.push_back(std::move(added));
     if (m_document && m_document->Recording())
-        RecordChange(*raw, " added to ", UndoStep::Of([this, raw]() {
+        RecordChange(*raw, true, UndoStep::Of([this, raw]() {
             for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
                 if (it->get() == raw)
                 {

@@ -58,13 +58,7 @@ std::string Utf8Of(std::wstring_view text)
     return out;
 }
 
-std::wstring ChangeText(std::string_view what, const std::wstring* owner, std::size_t ownerAt)
-{
-    const std::string whole(what);
-    if (!owner)
-        return StringUtil::ToWString(whole);
-    return StringUtil::ToWString(whole.substr(0, ownerAt)) + *owner + StringUtil::ToWString(whole.substr(ownerAt));
-}
+std::wstring ChangeText(std::string_view what) { return StringUtil::ToWString(std::string(what)); }
 
 UndoStep UndoStep::Of(std::function<void()> closure)
 {
@@ -73,27 +67,56 @@ UndoStep UndoStep::Of(std::function<void()> closure)
     return step;
 }
 
-void KeptTransaction::Keep(ChangeKind kind, ElementId element, std::string_view what,
-                           const std::shared_ptr<const std::wstring>& owner, std::size_t ownerAt)
+std::string_view KeptTransaction::Copy(std::string_view text)
 {
-    KeptChange change;
+    if (text.empty())
+        return {};
+    char* copy = static_cast<char*>(m_texts.allocate(text.size(), 1));
+    text.copy(copy, text.size());
+    return std::string_view(copy, text.size());
+}
+
+std::string_view KeptTransaction::Label(std::string_view label)
+{
+    // Compared by content: a label's text may have moved or gone since.
+    for (const std::string_view kept : m_labels)
+        if (kept.size() == label.size() && kept == label)
+            return kept;
+    const std::string_view kept = Copy(label);
+    m_labels[m_nextLabel] = kept;
+    m_nextLabel = (m_nextLabel + 1) % kLabels;
+    return kept;
+}
+
+void KeptTransaction::Keep(ChangeKind kind, ElementId element, std::string_view what)
+{
+    KeptChange& change = m_changes.emplace_back();
     change.Kind = kind;
     change.Element = element;
-    change.OwnerAt = ownerAt;
-    if (!what.empty())
+    change.What = Copy(what);
+}
+
+void KeptTransaction::Keep(ChangeKind kind, ElementId element, const ParameterChange& parameter)
+{
+    KeptChange& change = m_changes.emplace_back();
+    change.Kind = kind;
+    change.Element = element;
+    change.As = parameter.Added ? KeptChange::Form::ParameterAdded : KeptChange::Form::ParameterWritten;
+    change.What = Label(parameter.Label);
+    if (const double* number = std::get_if<double>(parameter.Value))
+        change.Number = *number;
+    else
     {
-        char* text = static_cast<char*>(m_texts.allocate(what.size(), 1));
-        what.copy(text, what.size());
-        change.What = std::string_view(text, what.size());
+        m_values.push_back(std::get<std::shared_ptr<const std::wstring>>(*parameter.Value));
+        change.Text = static_cast<uint32_t>(m_values.size());
     }
-    if (owner)
+    if (parameter.Owner)
     {
         // The writes to one type come one after another.
-        if (m_owners.empty() || m_owners.back() != owner)
-            m_owners.push_back(owner);
+        if (m_owners.empty() || m_owners.back() != *parameter.Owner)
+            m_owners.push_back(*parameter.Owner);
         change.Owner = static_cast<uint32_t>(m_owners.size());
     }
-    m_changes.push_back(change);
 }
 
 sim::TransactionRecord KeptTransaction::Whole() const
@@ -101,9 +124,17 @@ sim::TransactionRecord KeptTransaction::Whole() const
     sim::TransactionRecord whole = Record;
     whole.Changes.reserve(m_changes.size());
     for (const KeptChange& change : m_changes)
-        whole.Changes.push_back(sim::ChangeRecord{
-            Record.Document, Record.DocumentName, change.Kind, change.Element,
-            ChangeText(change.What, change.Owner ? m_owners[change.Owner - 1].get() : nullptr, change.OwnerAt)});
+    {
+        std::wstring what;
+        if (change.As == KeptChange::Form::Text)
+            what = ChangeText(change.What);
+        else
+            what = ParameterChangeText(change.What, change.As == KeptChange::Form::ParameterAdded,
+                                       change.Owner ? m_owners[change.Owner - 1].get() : nullptr, change.Element,
+                                       change.Text ? HeldValue(m_values[change.Text - 1]) : HeldValue(change.Number));
+        whole.Changes.push_back(
+            sim::ChangeRecord{Record.Document, Record.DocumentName, change.Kind, change.Element, std::move(what)});
+    }
     return whole;
 }
 
@@ -165,10 +196,20 @@ void TransactionImpl::Forget()
     m_stepIsWrite.shrink_to_fit();
 }
 
-void TransactionImpl::Add(ChangeKind kind, ElementId element, std::string_view what,
-                          const std::shared_ptr<const std::wstring>& owner, std::size_t ownerAt, UndoStep undo)
+void TransactionImpl::Add(ChangeKind kind, ElementId element, std::string_view what, UndoStep&& undo)
 {
-    m_record->Keep(kind, element, what, owner, ownerAt);
+    m_record->Keep(kind, element, what);
+    Undoes(std::move(undo));
+}
+
+void TransactionImpl::Add(ChangeKind kind, ElementId element, const ParameterChange& change, UndoStep&& undo)
+{
+    m_record->Keep(kind, element, change);
+    Undoes(std::move(undo));
+}
+
+void TransactionImpl::Undoes(UndoStep&& undo)
+{
     const bool write = undo.Target != nullptr;
     if (write)
         m_writes.push_back(Write{undo.Target, std::move(undo.Old), undo.OldValid});
