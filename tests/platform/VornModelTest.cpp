@@ -273,6 +273,61 @@ TEST_F(ModelTest, SetParameterAddsOnlyWhenAskedAndRefusesAnotherDocumentsParamet
     EXPECT_EQ(foreign->GetElementParameters()->GetParameterByUid(WidthUid())->GetValueAsDouble(), 1.0);
 }
 
+// A parameter of another implementation than the stand-in's own.
+class OtherParameter final : public IParameter
+{
+public:
+    OtherParameter(int id, UniIdentity uid, vorn::sim::ParameterValue value, bool valid)
+        : m_id(id), m_uid(std::move(uid)), m_value(std::move(value)), m_valid(valid)
+    {
+    }
+    int GetParameterDefinitionId() const override { return m_id; }
+    UniIdentity GetParameterDefinitionUid() const override { return m_uid; }
+    bool IsNumber() const override { return std::holds_alternative<double>(m_value); }
+    std::wstring GetValueAsString() const override { return IsNumber() ? L"?" : std::get<std::wstring>(m_value); }
+    double GetValueAsDouble() const override { return IsNumber() ? std::get<double>(m_value) : 0.0; }
+    void SetValueAsString(const std::wstring& value) override { m_value = value; }
+    void SetValueAsDouble(double value) override { m_value = value; }
+    bool IsValid() const override { return m_valid; }
+    OwnerPtr<IParameter> Clone() const override { return std::make_unique<OtherParameter>(*this); }
+
+private:
+    int m_id;
+    UniIdentity m_uid;
+    vorn::sim::ParameterValue m_value;
+    bool m_valid;
+};
+
+// Written, refused and added alike whatever implements the parameter given.
+TEST_F(ModelTest, SetParameterTakesAParameterOfAnotherImplementationByItsValue)
+{
+    IElement* element = AddWithParameters({ParameterSpec::ByUid(WidthUid(), 300.0), ParameterSpec::ByCode(L"43111131", L"矩形梁")});
+    vorn::IElementParameters* params = element->GetElementParameters();
+    const int width = IdOfUid(m_doc, WidthUid());
+    const int text = IdOfCode(m_doc, L"43111131");
+    const UniIdentity textUid = UniIdentity::Create(L"StandardCode:43111131");
+
+    ASSERT_TRUE(params->SetParameter(std::make_unique<OtherParameter>(width, WidthUid(), 250.0, false).get(), false));
+    EXPECT_EQ(params->GetParameterById(width)->GetValueAsDouble(), 250.0);
+    EXPECT_FALSE(params->GetParameterById(width)->IsValid());
+    ASSERT_TRUE(params->SetParameter(std::make_unique<OtherParameter>(text, textUid, L"T型梁", true).get(), false));
+    EXPECT_EQ(params->GetParameterById(text)->GetValueAsString(), L"T型梁");
+    // Another library's id for the identity.
+    EXPECT_FALSE(params->SetParameter(std::make_unique<OtherParameter>(width + 1, WidthUid(), 1.0, true).get(), true));
+    EXPECT_EQ(params->GetParameterById(width)->GetValueAsDouble(), 250.0);
+
+    IElement* bare = AddWithParameters({});
+    const auto height = std::make_unique<OtherParameter>(IdOfUid(m_doc, HeightUid()), HeightUid(), 600.0, true);
+    EXPECT_FALSE(bare->GetElementParameters()->SetParameter(height.get(), false));
+    ASSERT_TRUE(bare->GetElementParameters()->SetParameter(height.get(), true));
+    EXPECT_EQ(bare->GetElementParameters()->GetParameterByUid(HeightUid())->GetValueAsDouble(), 600.0);
+
+    const auto changes = Model::UntransactedChanges();
+    ASSERT_EQ(changes.size(), 3u);
+    EXPECT_EQ(changes[1].What, L"parameter 43111131 of element " + std::to_wstring(element->GetElementId().AsInt64()) +
+                                   L" = \"T型梁\"");
+}
+
 class NumberTextTest : public ModelTest, public ::testing::WithParamInterface<std::pair<double, const wchar_t*>>
 {
 };

@@ -86,6 +86,7 @@ public:
 
     ParameterValue Value() const;
     const HeldValue& Held() const { return m_value; }
+    const UniIdentity& Uid() const { return m_uid; }
     // Raw assignment: no record, no undo.
     void Assign(HeldValue value, bool valid);
     std::unique_ptr<ParameterImpl> Copy() const;
@@ -116,6 +117,9 @@ struct UndoStep
     static UndoStep Of(std::function<void()> closure);
 };
 
+// The stand-in's own parameter behind the pointer, or null for another
+// implementation's.
+const ParameterImpl* OwnParameter(const IParameter* parameter);
 HeldValue ValueOf(const IParameter& parameter);
 
 // The library ids of a source's parameters, by the source's index, and the

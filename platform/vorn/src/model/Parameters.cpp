@@ -2,6 +2,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 
 #include "ModelImpl.h"
 #include "vorn/StringUtil.h"
@@ -118,9 +119,16 @@ std::unique_ptr<ParameterImpl> ParameterImpl::Copy() const
 
 OwnerPtr<IParameter> ParameterImpl::Clone() const { return Copy(); }
 
+const ParameterImpl* OwnParameter(const IParameter* parameter)
+{
+    // The class is final: the same as a dynamic_cast, without its search.
+    return parameter && typeid(*parameter) == typeid(ParameterImpl) ? static_cast<const ParameterImpl*>(parameter)
+                                                                     : nullptr;
+}
+
 HeldValue ValueOf(const IParameter& parameter)
 {
-    if (const auto* own = dynamic_cast<const ParameterImpl*>(&parameter))
+    if (const ParameterImpl* own = OwnParameter(&parameter))
         return own->Held();
     if (parameter.IsNumber())
         return parameter.GetValueAsDouble();
@@ -261,11 +269,10 @@ void ParameterSet::RecordChange(const ParameterImpl& entry, bool added, UndoStep
     // Named by the library's label when the entry's id is the library's
     // for its identity, else by the identity.
     std::string fallback;
-    if (const std::string* label =
-            m_document->Library().LabelUtf8(entry.GetParameterDefinitionId(), entry.GetParameterDefinitionUid()))
+    if (const std::string* label = m_document->Library().LabelUtf8(entry.GetParameterDefinitionId(), entry.Uid()))
         change.Label = *label;
     else
-        change.Label = fallback = Utf8Of(entry.GetParameterDefinitionUid().GetName());
+        change.Label = fallback = Utf8Of(entry.Uid().GetName());
     m_document->ChangeParameter(m_writeKind, m_owner, change, std::move(undo));
 }
 
@@ -288,7 +295,13 @@ bool ParameterSet::SetParameter(const IParameter* parameter, bool addIfMissing)
 {
     if (!parameter)
         return false;
-    const UniIdentity uid = parameter->GetParameterDefinitionUid();
+    // Most writes hand back a copy this stand-in made: its identity is read
+    // in place.
+    const ParameterImpl* own = OwnParameter(parameter);
+    UniIdentity otherUid;
+    if (!own)
+        otherUid = parameter->GetParameterDefinitionUid();
+    const UniIdentity& uid = own ? own->Uid() : otherUid;
     const int id = parameter->GetParameterDefinitionId();
     if (ParameterImpl* entry = FindByUid(uid))
     {
@@ -297,7 +310,7 @@ bool ParameterSet::SetParameter(const IParameter* parameter, bool addIfMissing)
         if (entry->GetParameterDefinitionId() != id)
             return false;
         if (entry != parameter)
-            Write(*entry, ValueOf(*parameter), parameter->IsValid());
+            Write(*entry, own ? own->Held() : ValueOf(*parameter), parameter->IsValid());
         return true;
     }
     if (!addIfMissing || !uid.IsValid() || id < 0)
