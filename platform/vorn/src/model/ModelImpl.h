@@ -96,7 +96,7 @@ public:
     ParameterSet* Owner = nullptr;
 
 private:
-    void Set(ParameterValue value);
+    void Set(HeldValue value);
 
     // Packed: a dataset document holds one per element and code.
     int m_id;

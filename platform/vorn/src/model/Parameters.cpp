@@ -95,15 +95,19 @@ double ParameterImpl::GetValueAsDouble() const
     return 0.0;
 }
 
-void ParameterImpl::SetValueAsString(const std::wstring& value) { Set(value); }
+void ParameterImpl::SetValueAsString(const std::wstring& value)
+{
+    Set(std::make_shared<const std::wstring>(value));
+}
+
 void ParameterImpl::SetValueAsDouble(double value) { Set(value); }
 
-void ParameterImpl::Set(ParameterValue value)
+void ParameterImpl::Set(HeldValue value)
 {
     if (Owner)
-        Owner->Write(*this, Hold(value), true);
+        Owner->Write(*this, std::move(value), true);
     else
-        Assign(Hold(value), true);
+        Assign(std::move(value), true);
 }
 
 void ParameterImpl::Assign(HeldValue value, bool valid)
