@@ -1449,6 +1449,8 @@ TEST_F(FamilyTest, EachWriteIsRecordedInFullInATransactionOrNot)
         expected.push_back(L"parameter StandardCode:43111117 of type '外来' of family '梁' = 5");
         write(element, element, uidOf(L"43111131"), std::wstring(L"\xD800梁\""));
         expected.push_back(L"parameter 43111131 of element " + elementId + L" = \"\xFFFD梁\"\"");
+        write(element, element, uidOf(L"43111131"), std::wstring(L"T型梁"));
+        expected.push_back(L"parameter 43111131 of element " + elementId + L" = \"T型梁\"");
         for (int round = 0; round < 2; ++round)
             for (std::size_t i = 0; i < codes.size(); ++i)
             {
@@ -1478,8 +1480,8 @@ TEST_F(FamilyTest, EachWriteIsRecordedInFullInATransactionOrNot)
         }
         EXPECT_EQ(changes[0].Kind, vorn::sim::ChangeKind::FamilyTypeParameterWritten);
         EXPECT_EQ(changes[0].Element, family->GetElementId());
-        EXPECT_EQ(changes[3].Kind, vorn::sim::ChangeKind::ParameterWritten);
-        EXPECT_EQ(changes[3].Element, element->GetElementId());
+        EXPECT_EQ(changes[4].Kind, vorn::sim::ChangeKind::ParameterWritten);
+        EXPECT_EQ(changes[4].Element, element->GetElementId());
         Model::ClearRecords();
     }
 }
