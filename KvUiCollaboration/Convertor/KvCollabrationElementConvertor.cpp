@@ -1,5 +1,6 @@
 #include "Convertor/KvCollabrationElementConvertor.h"
 
+#include <iterator>
 #include <string_view>
 
 #include "Convertor/KvCollabrationFamilyTables.h"
@@ -342,14 +343,19 @@ void KvCollabrationElementConvertor::BindElement(vorn::IElement* pElement, bool 
 
 void KvCollabrationElementConvertor::InitFamilyCreators()
 {
-    // Once per converter, so once per element: the codes' lengths are known.
+    // Once per converter, so once per element. The rows go in the order of
+    // their codes: once registered, each code's entry follows the one before.
     using namespace std::string_view_literals;
-    RegisterFamilyCreator(L"31211000"sv, &KvBuiltInStructureFamilies::CreateBuildInRectangleColumnFamilyDocument);
-    RegisterFamilyCreator(L"31211300"sv, &KvBuiltInStructureFamilies::CreateBuiltInWallFamilyDocument);
-    RegisterFamilyCreator(L"31211900"sv, &KvBuiltInStructureFamilies::CreateBuiltInRectBeamFamilyDocument);
-    RegisterFamilyCreator(L"31212200"sv, &KvBuiltInStructureFamilies::CreateBuiltInFloorFamilyDocument);
-    RegisterFamilyCreator(L"31212810"sv, &KvBuiltInStructureFamilies::CreateBuiltInRectWallHoleFamilyDocument);
-    RegisterFamilyCreator(L"31212820"sv, &KvBuiltInStructureFamilies::CreateBuiltInPlateHoleFamilyDocument);
+    FamilyCreatorMap::iterator next = FamilyCreatorRegistry.begin();
+    const auto row = [&next](std::wstring_view code, FamilyDocumentCreator creator) {
+        next = std::next(RegisterFamilyCreator(code, std::move(creator), next));
+    };
+    row(L"31211000"sv, &KvBuiltInStructureFamilies::CreateBuildInRectangleColumnFamilyDocument);
+    row(L"31211300"sv, &KvBuiltInStructureFamilies::CreateBuiltInWallFamilyDocument);
+    row(L"31211900"sv, &KvBuiltInStructureFamilies::CreateBuiltInRectBeamFamilyDocument);
+    row(L"31212200"sv, &KvBuiltInStructureFamilies::CreateBuiltInFloorFamilyDocument);
+    row(L"31212810"sv, &KvBuiltInStructureFamilies::CreateBuiltInRectWallHoleFamilyDocument);
+    row(L"31212820"sv, &KvBuiltInStructureFamilies::CreateBuiltInPlateHoleFamilyDocument);
 }
 
 } // namespace kv

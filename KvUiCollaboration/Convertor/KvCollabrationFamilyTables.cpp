@@ -23,15 +23,25 @@ const std::map<std::wstring, std::wstring> FamilyNameMap = {
     {L"挡土墙", L"基本其他墙"},
 };
 
-std::map<std::wstring, FamilyDocumentCreator, std::less<>> FamilyCreatorRegistry;
+FamilyCreatorMap FamilyCreatorRegistry;
 
 void RegisterFamilyCreator(std::wstring_view categoryCode, FamilyDocumentCreator creator)
 {
-    const auto it = FamilyCreatorRegistry.find(categoryCode);
-    if (it != FamilyCreatorRegistry.end())
-        it->second = std::move(creator);
-    else
-        FamilyCreatorRegistry.emplace(categoryCode, std::move(creator));
+    RegisterFamilyCreator(categoryCode, std::move(creator), FamilyCreatorRegistry.end());
+}
+
+FamilyCreatorMap::iterator RegisterFamilyCreator(std::wstring_view categoryCode, FamilyDocumentCreator creator,
+                                                 FamilyCreatorMap::iterator hint)
+{
+    FamilyCreatorMap::iterator it = hint;
+    if (it == FamilyCreatorRegistry.end() || it->first != categoryCode)
+    {
+        it = FamilyCreatorRegistry.lower_bound(categoryCode);
+        if (it == FamilyCreatorRegistry.end() || it->first != categoryCode)
+            return FamilyCreatorRegistry.emplace_hint(it, categoryCode, std::move(creator));
+    }
+    it->second = std::move(creator);
+    return it;
 }
 
 FamilyDocumentCreator GetFamilyCreator(const std::wstring& categoryCode)

@@ -18,8 +18,14 @@ using FamilyDocumentCreator = std::function<std::wstring(const std::wstring&)>;
 // replaces the first.
 // Every converter registers all six again: a code is looked up without a
 // copy of its text.
-extern std::map<std::wstring, FamilyDocumentCreator, std::less<>> FamilyCreatorRegistry;
+using FamilyCreatorMap = std::map<std::wstring, FamilyDocumentCreator, std::less<>>;
+extern FamilyCreatorMap FamilyCreatorRegistry;
 void RegisterFamilyCreator(std::wstring_view categoryCode, FamilyDocumentCreator creator);
+// The same, where `hint` is the entry that is expected to hold the code: a
+// right hint spares the look-up, a wrong one (end() included) costs it. Gives
+// the entry registered.
+FamilyCreatorMap::iterator RegisterFamilyCreator(std::wstring_view categoryCode, FamilyDocumentCreator creator,
+                                                 FamilyCreatorMap::iterator hint);
 // An empty callable when the code has none.
 FamilyDocumentCreator GetFamilyCreator(const std::wstring& categoryCode);
 

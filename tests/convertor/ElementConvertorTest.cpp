@@ -4,6 +4,7 @@
 #include "Convertor/KvCollabrationFamilyTables.h"
 #include "ConvertorFixture.h"
 #include "KvCollabrationDocConvertorMapDatas.h"
+#include "kv/KvBuiltInStructureFamilies.h"
 #include "kv/sim/FamilyDocuments.h"
 #include "vorn/Family.h"
 #include "vorn/Parameter.h"
@@ -319,6 +320,81 @@ INSTANTIATE_TEST_SUITE_P(Categories, FamilyCreatorTest,
                                            CreatorCase{"WallOpening", L"31212810", "wall-hole"},
                                            CreatorCase{"SlabOpening", L"31212820", "plate-hole"}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+using CreatorFunction = std::wstring (*)(const std::wstring&);
+
+std::wstring StubCreator(const std::wstring&) { return L"stub"; }
+
+struct RegistrationCase
+{
+    const char* Name;
+    // Changes the registry before a converter is made.
+    std::function<void()> Arrange;
+};
+
+void PrintTo(const RegistrationCase& c, std::ostream* out) { *out << c.Name; }
+
+class ReRegistrationTest : public ElementConvertorTest, public ::testing::WithParamInterface<RegistrationCase>
+{
+protected:
+    void TearDown() override
+    {
+        // Codes of no category: whatever a case added goes again.
+        for (const wchar_t* code : {L"0", L"31211500", L"99"})
+            kv::FamilyCreatorRegistry.erase(code);
+        ElementConvertorTest::TearDown();
+    }
+};
+
+TEST_P(ReRegistrationTest, EveryConverterRegistersTheSixCreatorsAgainAndLeavesOtherCodes)
+{
+    GetParam().Arrange();
+    TestConvertor convertor(m_target, vorn::IParameterDefinitionLibrary::Get(m_collab));
+    using Families = kv::KvBuiltInStructureFamilies;
+    const std::pair<const wchar_t*, CreatorFunction> expected[] = {
+        {L"31211000", &Families::CreateBuildInRectangleColumnFamilyDocument},
+        {L"31211300", &Families::CreateBuiltInWallFamilyDocument},
+        {L"31211900", &Families::CreateBuiltInRectBeamFamilyDocument},
+        {L"31212200", &Families::CreateBuiltInFloorFamilyDocument},
+        {L"31212810", &Families::CreateBuiltInRectWallHoleFamilyDocument},
+        {L"31212820", &Families::CreateBuiltInPlateHoleFamilyDocument},
+    };
+    for (const auto& [code, creator] : expected)
+    {
+        const auto it = kv::FamilyCreatorRegistry.find(std::wstring(code));
+        ASSERT_NE(it, kv::FamilyCreatorRegistry.end()) << code;
+        const CreatorFunction* held = it->second.target<CreatorFunction>();
+        ASSERT_NE(held, nullptr) << code;
+        EXPECT_EQ(*held, creator) << code;
+    }
+    std::size_t others = 0;
+    for (const auto& [code, creator] : kv::FamilyCreatorRegistry)
+        if (code == L"0" || code == L"31211500" || code == L"99")
+        {
+            ++others;
+            EXPECT_EQ(creator(L"族"), L"stub") << code;
+        }
+    EXPECT_EQ(kv::FamilyCreatorRegistry.size(), 6u + others);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Registries, ReRegistrationTest,
+    ::testing::Values(RegistrationCase{"AsLeftByTheLastConverter", [] {}},
+                      RegistrationCase{"Empty", [] { kv::FamilyCreatorRegistry.clear(); }},
+                      RegistrationCase{"OneCodeReplaced", [] { kv::RegisterFamilyCreator(L"31212200", &StubCreator); }},
+                      RegistrationCase{"OneCodeMissing", [] { kv::FamilyCreatorRegistry.erase(L"31211900"); }},
+                      RegistrationCase{"FirstAndLastMissing",
+                                       [] {
+                                           kv::FamilyCreatorRegistry.erase(L"31211000");
+                                           kv::FamilyCreatorRegistry.erase(L"31212820");
+                                       }},
+                      RegistrationCase{"OtherCodesBetweenAndAround",
+                                       [] {
+                                           kv::RegisterFamilyCreator(L"0", &StubCreator);
+                                           kv::RegisterFamilyCreator(L"31211500", &StubCreator);
+                                           kv::RegisterFamilyCreator(L"99", &StubCreator);
+                                       }}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 struct WallRuleCase
 {
