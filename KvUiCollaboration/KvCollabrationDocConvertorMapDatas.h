@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "KvCollabrationTextLess.h"
 #include "KvUiCollaborationExport.h"
 #include "kv/ImportLog.h"
 #include "kv/StructureCategories.h"
@@ -57,8 +58,8 @@ private:
     KvCollabrationDocConvertorMapDatas();
     void InitConcreteMap();
 
-    std::map<std::wstring, ConcreteStrengthGradeType> m_concreteGradeMap;
-    std::map<std::wstring, vorn::ElementId> m_levelIdMap;
+    std::map<std::wstring, ConcreteStrengthGradeType, TextLess> m_concreteGradeMap;
+    std::map<std::wstring, vorn::ElementId, TextLess> m_levelIdMap;
     std::map<vorn::ElementId, vorn::ElementId> m_parentElementIds;
     ImportLog m_rvoImportLog;
     std::unordered_map<std::wstring, std::shared_ptr<wyd::DatasetInfo>> m_datasetInfoMap;

@@ -2,7 +2,7 @@
 
 namespace kv {
 
-const std::map<std::wstring, std::wstring> FamilyNameMap = {
+const std::map<std::wstring, std::wstring, TextLess> FamilyNameMap = {
     {L"矩形梁", L"现浇混凝土矩形梁"},
     {L"T型梁", L"现浇混凝土T型梁"},
     {L"变截面梁", L"现浇混凝土变截面矩形梁"},

@@ -5,10 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "KvCollabrationTextLess.h"
+
 namespace kv {
 
 // Collaboration family name -> host family name; other names stay as they are.
-extern const std::map<std::wstring, std::wstring> FamilyNameMap;
+extern const std::map<std::wstring, std::wstring, TextLess> FamilyNameMap;
 
 // Writes a family document for a host family name; returns its path, or an
 // empty path when it wrote none.

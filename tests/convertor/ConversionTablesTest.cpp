@@ -1,11 +1,13 @@
-#include <limits>
 #include <gtest/gtest.h>
+#include <limits>
 
 #include "CollabFixture.h"
-#include "ConvertorFixture.h"
 #include "Convertor/KvCollabrationFamilyTables.h"
 #include "Convertor/KvCollabrationStringUtils.h"
+#include "ConvertorFixture.h"
 #include "KvCollabrationDocConvertorMapDatas.h"
+#include "KvCollabrationTextLess.h"
+#include "vorn/StringUtil.h"
 #include "wyd/CollaborationProject.h"
 #include "wyd/sim/Platform.h"
 
@@ -43,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{L"9223372036854775807", 9223372036854775807.0, INT64_C(9223372036854775807)},
                       NumberCase{L"700000", 700000.0, 700000}, NumberCase{L"+-5", 0.0, 0}, NumberCase{L"inf", 0.0, 0},
                       NumberCase{L"0x1A", 0.0, 0}, NumberCase{L"1e", 0.0, 1}, NumberCase{L"1e5e", 1e5, 1},
-                      NumberCase{L"1e-400", 0.0, 1}, NumberCase{L".5", 0.5, 0}, NumberCase{L"1e400", std::numeric_limits<double>::max(), 1},
+                      NumberCase{L"1e-400", 0.0, 1}, NumberCase{L".5", 0.5, 0},
+                      NumberCase{L"1e400", std::numeric_limits<double>::max(), 1},
                       NumberCase{L"-99999999999999999999", -1e20, std::numeric_limits<int64_t>::lowest()}));
 
 struct GradeCase
@@ -141,6 +144,20 @@ TEST_F(ProjectNameTest, AProjectThatCannotBeLoadedKeepsTheEarlierName)
     ASSERT_EQ(warnings.size(), 2u);
     EXPECT_EQ(warnings[0].Message, L"pProject为空");
     EXPECT_EQ(warnings[0].Function, "kv::KvCollabrationDocConvertorMapDatas::SetProjectName");
+}
+
+TEST(TextOrderTest, TheTablesOrderTheirKeysAsTheStandardLessDoes)
+{
+    // Prefixes, one unit apart, code units on both sides of 0x8000 and of
+    // 0x10000, the empty text.
+    const std::wstring texts[] = {L"",        L"F",        L"F1",        L"F10",         L"F2",
+                                  L"f1",      L"18503000", L"185030001", L"18503001",    L"剪力墙",
+                                  L"剪力墙_", L"砌体墙",   L"\u7fff",    L"\U0001F600x", L"\U0010FFFF"};
+    const kv::TextLess less;
+    for (const std::wstring& a : texts)
+        for (const std::wstring& b : texts)
+            EXPECT_EQ(less(a, b), std::less<std::wstring>()(a, b))
+                << vorn::StringUtil::ToString(a) << " < " << vorn::StringUtil::ToString(b);
 }
 
 TEST(FamilyNameMapTest, HoldsTheEighteenNamesAsWritten)
