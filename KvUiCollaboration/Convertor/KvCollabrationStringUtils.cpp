@@ -105,32 +105,49 @@ int64_t StringToInt64(const std::wstring& text) { return ReadNumber<int64_t>(tex
 namespace {
 
 // The usual placement, "Origin{X=<n> Y=<n> Z=<n>}" with plain numbers, read
-// without a locale; false for any other text, which sscanf then reads.
-bool ReadPlainOrigin(std::string_view text, double (&xyz)[3])
+// without a locale, from narrow or wide text alike (a number's characters
+// are ASCII: only they are narrowed); false for any other text, which
+// sscanf then reads.
+template <typename Char>
+bool ReadPlainOrigin(std::basic_string_view<Char> text, double (&xyz)[3])
 {
+    using Unit = std::make_unsigned_t<Char>;
     static const std::string_view before[] = {"Origin{X=", " Y=", " Z="};
     for (int i = 0; i < 3; ++i)
     {
-        if (text.substr(0, before[i].size()) != before[i])
+        const std::string_view literal = before[i];
+        if (text.size() < literal.size())
             return false;
-        text.remove_prefix(before[i].size());
+        for (std::size_t k = 0; k < literal.size(); ++k)
+            if (text[k] != static_cast<Char>(literal[k]))
+                return false;
+        text.remove_prefix(literal.size());
         if (text.empty() || !((text[0] >= '0' && text[0] <= '9') || text[0] == '-' || text[0] == '.'))
             return false;
-        const std::from_chars_result result = std::from_chars(text.data(), text.data() + text.size(), xyz[i]);
+        // No number holds a space, a brace or a character beyond ASCII: the
+        // number ends before the first of them. A longer run is left to the
+        // scan's reading of the whole text.
+        char token[64];
+        std::size_t length = 0;
+        for (; length < text.size() && length < sizeof token; ++length)
+        {
+            const auto unit = static_cast<Unit>(text[length]);
+            if (unit >= 0x80 || unit == ' ' || unit == '}')
+                break;
+            token[length] = static_cast<char>(unit);
+        }
+        if (length == sizeof token)
+            return false;
+        const std::from_chars_result result = std::from_chars(token, token + length, xyz[i]);
         if (result.ec != std::errc())
             return false;
-        text.remove_prefix(static_cast<std::size_t>(result.ptr - text.data()));
+        text.remove_prefix(static_cast<std::size_t>(result.ptr - token));
     }
     return !text.empty() && text[0] == '}';
 }
 
-} // namespace
-
-vorn::Vector3d ScanPlacementOrigin(const std::string& placement)
+vorn::Vector3d ScanOrigin(const std::string& placement)
 {
-    double xyz[3] = {0.0, 0.0, 0.0};
-    if (ReadPlainOrigin(placement, xyz))
-        return vorn::Vector3d(xyz[0], xyz[1], xyz[2]);
     double x = 0.0;
     double y = 0.0;
     double z = 0.0;
@@ -140,26 +157,23 @@ vorn::Vector3d ScanPlacementOrigin(const std::string& placement)
     return vorn::Vector3d(x, y, z);
 }
 
+} // namespace
+
+vorn::Vector3d ScanPlacementOrigin(const std::string& placement)
+{
+    double xyz[3] = {0.0, 0.0, 0.0};
+    if (ReadPlainOrigin(std::string_view(placement), xyz))
+        return vorn::Vector3d(xyz[0], xyz[1], xyz[2]);
+    return ScanOrigin(placement);
+}
+
 vorn::Vector3d ScanPlacementOrigin(const std::wstring& placement)
 {
-    // ASCII text narrows as it is, a usual one on the stack; any other goes
-    // through UTF-8.
-    char usual[160];
-    const bool fits = placement.size() <= sizeof usual;
-    std::string narrow;
-    if (!fits)
-        narrow.resize(placement.size());
-    char* out = fits ? usual : narrow.data();
-    for (std::size_t i = 0; i < placement.size(); ++i)
-    {
-        if (static_cast<uint32_t>(placement[i]) >= 0x80)
-            return ScanPlacementOrigin(vorn::StringUtil::ToString(placement));
-        out[i] = static_cast<char>(placement[i]);
-    }
     double xyz[3] = {0.0, 0.0, 0.0};
-    if (ReadPlainOrigin(std::string_view(out, placement.size()), xyz))
+    if (ReadPlainOrigin(std::wstring_view(placement), xyz))
         return vorn::Vector3d(xyz[0], xyz[1], xyz[2]);
-    return ScanPlacementOrigin(fits ? std::string(usual, placement.size()) : narrow);
+    // ASCII text narrows as it is, any other goes through UTF-8.
+    return ScanOrigin(vorn::StringUtil::ToString(placement));
 }
 
 } // namespace kv

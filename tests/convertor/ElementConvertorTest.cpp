@@ -1,3 +1,5 @@
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "Convertor/KvCollabrationElementConvertor.h"
@@ -144,6 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CurveFailureCase{"Empty", Text(L"43231321", L""), {L"wallCurve为空"}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+const double kInfinity = std::numeric_limits<double>::infinity();
+
 struct PlacementCase
 {
     const char* Name;
@@ -180,6 +184,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PlacementCase{"NoSpaces", L"Origin{X=1Y=2Z=3}", {1, 2, 3}},
                       PlacementCase{"ExponentWithoutDigits", L"Origin{X=1e Y=2 Z=3}", {1, 2, 3}},
                       PlacementCase{"NotAscii", L"Origin{X=4 Y=5 Z=6},轴{X=1}", {4, 5, 6}},
+                      PlacementCase{"NotAsciiInANumber", L"Origin{X=4\xFF15 Y=5 Z=6}", {4, 0, 0}},
+                      PlacementCase{"InfiniteOrigin", L"Origin{X=-inf Y=1 Z=2}", {-kInfinity, 1, 2}},
                       PlacementCase{"NoClosingBrace", L"Origin{X=4 Y=5 Z=-6", {4, 5, -6}},
                       // Longer than a usual placement, read alike.
                       PlacementCase{"LongNumbers",
