@@ -26,33 +26,36 @@ bool IsSpace(wchar_t c)
     return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r';
 }
 
+// Walks the text by pointer: every point of an outline passes here, so a
+// character costs a compare or two, and a number is narrowed as it is
+// scanned.
 class Reader
 {
 public:
-    explicit Reader(std::wstring_view text) : m_text(text) {}
+    explicit Reader(std::wstring_view text) : m_p(text.data()), m_end(text.data() + text.size()) {}
 
     bool Accept(wchar_t c)
     {
         SkipSpace();
-        if (At(m_pos) != c)
+        if (m_p == m_end || *m_p != c)
             return false;
-        ++m_pos;
+        ++m_p;
         return true;
     }
 
     bool AtEnd()
     {
         SkipSpace();
-        return m_pos == m_text.size();
+        return m_p == m_end;
     }
 
     bool Name(std::wstring_view& name)
     {
         SkipSpace();
-        const std::size_t start = m_pos;
-        while (IsNameChar(At(m_pos)))
-            ++m_pos;
-        name = m_text.substr(start, m_pos - start);
+        const wchar_t* start = m_p;
+        while (m_p != m_end && IsNameChar(*m_p))
+            ++m_p;
+        name = std::wstring_view(start, static_cast<std::size_t>(m_p - start));
         return !name.empty();
     }
 
@@ -60,31 +63,36 @@ public:
     bool Number(double& value)
     {
         SkipSpace();
-        std::size_t p = m_pos;
+        const wchar_t* p = m_p;
         // One sign at most; from_chars takes no plus sign.
-        if (At(p) == L'+')
+        if (Is(p, L'+'))
             ++p;
-        const std::size_t start = p;
-        if (p == m_pos && At(p) == L'-')
+        const wchar_t* start = p;
+        if (p == m_p && Is(p, L'-'))
             ++p;
-        std::size_t mantissaDigits = Digits(p);
-        if (At(p) == L'.')
+        const wchar_t* digits = p;
+        p = SkipDigits(p);
+        bool mantissa = p != digits;
+        if (Is(p, L'.'))
         {
-            ++p;
-            mantissaDigits += Digits(p);
+            const wchar_t* fraction = ++p;
+            p = SkipDigits(p);
+            mantissa = mantissa || p != fraction;
         }
-        if (mantissaDigits == 0)
+        if (!mantissa)
             return false;
-        if (At(p) == L'e' || At(p) == L'E')
+        if (Is(p, L'e') || Is(p, L'E'))
         {
             ++p;
-            if (At(p) == L'+' || At(p) == L'-')
+            if (Is(p, L'+') || Is(p, L'-'))
                 ++p;
-            if (Digits(p) == 0)
+            const wchar_t* exponent = p;
+            p = SkipDigits(p);
+            if (p == exponent)
                 return false;
         }
         // The token is ASCII: narrowed as it is, a usual one on the stack.
-        const std::size_t length = p - start;
+        const auto length = static_cast<std::size_t>(p - start);
         char usual[64];
         std::string longToken;
         char* token = usual;
@@ -94,7 +102,7 @@ public:
             token = longToken.data();
         }
         for (std::size_t i = 0; i < length; ++i)
-            token[i] = static_cast<char>(m_text[start + i]);
+            token[i] = static_cast<char>(start[i]);
         // from_chars never looks at the locale; it reports overflow and
         // underflow to zero as out of range.
         double parsed = 0.0;
@@ -103,7 +111,7 @@ public:
         if (ec != std::errc() || ptr != end || !std::isfinite(parsed))
             return false;
         value = parsed;
-        m_pos = p;
+        m_p = p;
         return true;
     }
 
@@ -111,13 +119,13 @@ public:
     bool Bound(double& value)
     {
         SkipSpace();
-        std::size_t p = m_pos;
+        const wchar_t* p = m_p;
         bool negative = false;
-        if (At(p) == L'+' || At(p) == L'-')
-            negative = At(p++) == L'-';
-        if (m_text.substr(p, 3) == L"inf" && !IsNameChar(At(p + 3)))
+        if (Is(p, L'+') || Is(p, L'-'))
+            negative = *p++ == L'-';
+        if (m_end - p >= 3 && std::wstring_view(p, 3) == L"inf" && !(m_end - p > 3 && IsNameChar(p[3])))
         {
-            m_pos = p + 3;
+            m_p = p + 3;
             value = negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
             return true;
         }
@@ -176,21 +184,19 @@ public:
     }
 
 private:
-    wchar_t At(std::size_t pos) const { return pos < m_text.size() ? m_text[pos] : L'\0'; }
+    bool Is(const wchar_t* p, wchar_t c) const { return p != m_end && *p == c; }
 
     void SkipSpace()
     {
-        while (m_pos < m_text.size() && IsSpace(m_text[m_pos]))
-            ++m_pos;
+        while (m_p != m_end && IsSpace(*m_p))
+            ++m_p;
     }
 
-    std::size_t Digits(std::size_t& p) const
+    const wchar_t* SkipDigits(const wchar_t* p) const
     {
-        std::size_t count = 0;
-        for (; IsDigit(At(p)); ++p, ++count)
-        {
-        }
-        return count;
+        while (p != m_end && IsDigit(*p))
+            ++p;
+        return p;
     }
 
     bool Coordinates(double* values, int count)
@@ -205,8 +211,8 @@ private:
         return Accept(L')');
     }
 
-    std::wstring_view m_text;
-    std::size_t m_pos = 0;
+    const wchar_t* m_p;
+    const wchar_t* m_end;
 };
 
 OwnerPtr<IGeometry> ParseBody(std::wstring_view kind, Reader& in)
