@@ -1,3 +1,4 @@
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
@@ -287,6 +288,36 @@ TEST(GeometryTextTest, EveryFiniteDoubleReadsBackBitForBit)
         EXPECT_TRUE(SameBits(read->GetPoint().X(), written.X()) && SameBits(read->GetPoint().Y(), written.Y()) &&
                     SameBits(read->GetPoint().Z(), written.Z()))
             << Narrow(text);
+    }
+}
+
+TEST(GeometryTextTest, WholeNumbersReadAsFromCharsReadsThem)
+{
+    // Signs, -0, leading zeros, and digit counts on both sides of what a
+    // double holds exactly.
+    const char* const texts[] = {"0",
+                                 "-0",
+                                 "+0",
+                                 "7",
+                                 "+7",
+                                 "-6000",
+                                 "000000000000042",
+                                 "0000000000000042",
+                                 "999999999999999",
+                                 "-999999999999999",
+                                 "9007199254740993",
+                                 "18446744073709551617",
+                                 "123456789012345678901234567890"};
+    for (const char* text : texts)
+    {
+        const std::string digits = text[0] == '+' ? text + 1 : text;
+        double expected = 0.0;
+        ASSERT_EQ(std::from_chars(digits.data(), digits.data() + digits.size(), expected).ec, std::errc()) << text;
+        const std::wstring number(digits.begin(), digits.end());
+        const std::wstring signedNumber = text[0] == '+' ? L"+" + number : number;
+        auto point = TransferOwnershipCast<vorn::IPoint3d>(Parse(L"Point3d((" + signedNumber + L",1,2))"));
+        ASSERT_TRUE(point) << text;
+        EXPECT_TRUE(SameBits(point->GetPoint().X(), expected)) << text;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <system_error>
 #include <utility>
@@ -70,19 +71,28 @@ public:
         const wchar_t* start = p;
         if (p == m_p && Is(p, L'-'))
             ++p;
+        const bool negative = p != start;
         const wchar_t* digits = p;
-        p = SkipDigits(p);
-        bool mantissa = p != digits;
+        uint64_t whole = 0;
+        for (; p != m_end && IsDigit(*p); ++p)
+            whole = whole * 10 + static_cast<uint64_t>(*p - L'0');
+        const auto wholeDigits = static_cast<std::size_t>(p - digits);
+        bool plainWhole = true;
         if (Is(p, L'.'))
         {
+            plainWhole = false;
             const wchar_t* fraction = ++p;
             p = SkipDigits(p);
-            mantissa = mantissa || p != fraction;
+            if (wholeDigits == 0 && p == fraction)
+                return false;
         }
-        if (!mantissa)
+        else if (wholeDigits == 0)
+        {
             return false;
+        }
         if (Is(p, L'e') || Is(p, L'E'))
         {
+            plainWhole = false;
             ++p;
             if (Is(p, L'+') || Is(p, L'-'))
                 ++p;
@@ -90,6 +100,16 @@ public:
             p = SkipDigits(p);
             if (p == exponent)
                 return false;
+        }
+        // Coordinates are mostly whole numbers: one of at most 15 digits is
+        // below 2^53, so the double holding it is exact, as from_chars
+        // would read it (a minus sign kept, -0 included).
+        if (plainWhole && wholeDigits <= 15)
+        {
+            const auto magnitude = static_cast<double>(whole);
+            value = negative ? -magnitude : magnitude;
+            m_p = p;
+            return true;
         }
         // The token is ASCII: narrowed as it is, a usual one on the stack.
         const auto length = static_cast<std::size_t>(p - start);
