@@ -104,6 +104,27 @@ int64_t StringToInt64(const std::wstring& text) { return ReadNumber<int64_t>(tex
 
 namespace {
 
+// A token that is all a whole number, [-]digits, of at most 15 digits: below
+// 2^53, so the double holding it is exact, as from_chars would read it (-0
+// included). Placements' coordinates are mostly whole.
+bool ReadWholeNumber(const char* token, std::size_t length, double& value)
+{
+    const bool negative = length > 0 && token[0] == '-';
+    const std::size_t first = negative ? 1 : 0;
+    if (length == first || length - first > 15)
+        return false;
+    uint64_t whole = 0;
+    for (std::size_t i = first; i < length; ++i)
+    {
+        if (token[i] < '0' || token[i] > '9')
+            return false;
+        whole = whole * 10 + static_cast<uint64_t>(token[i] - '0');
+    }
+    const auto magnitude = static_cast<double>(whole);
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 // The usual placement, "Origin{X=<n> Y=<n> Z=<n>}" with plain numbers, read
 // without a locale, from narrow or wide text alike (a number's characters
 // are ASCII: only they are narrowed); false for any other text, which
@@ -138,6 +159,11 @@ bool ReadPlainOrigin(std::basic_string_view<Char> text, double (&xyz)[3])
         }
         if (length == sizeof token)
             return false;
+        if (ReadWholeNumber(token, length, xyz[i]))
+        {
+            text.remove_prefix(length);
+            continue;
+        }
         const std::from_chars_result result = std::from_chars(token, token + length, xyz[i]);
         if (result.ec != std::errc())
             return false;

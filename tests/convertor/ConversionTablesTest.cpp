@@ -1,5 +1,7 @@
-#include <gtest/gtest.h>
+#include <cmath>
 #include <limits>
+
+#include <gtest/gtest.h>
 
 #include "CollabFixture.h"
 #include "Convertor/KvCollabrationFamilyTables.h"
@@ -48,6 +50,18 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{L"1e-400", 0.0, 1}, NumberCase{L".5", 0.5, 0},
                       NumberCase{L"1e400", std::numeric_limits<double>::max(), 1},
                       NumberCase{L"-99999999999999999999", -1e20, std::numeric_limits<int64_t>::lowest()}));
+
+TEST(PlacementOriginTest, AMinusZeroStaysNegativeInWideAndNarrowText)
+{
+    const vorn::Vector3d wide = kv::ScanPlacementOrigin(std::wstring(L"Origin{X=-0 Y=0 Z=-0.0}"));
+    const vorn::Vector3d narrow = kv::ScanPlacementOrigin(std::string("Origin{X=-0 Y=0 Z=-0.0}"));
+    for (const vorn::Vector3d& point : {wide, narrow})
+    {
+        EXPECT_TRUE(std::signbit(point.X()));
+        EXPECT_FALSE(std::signbit(point.Y()));
+        EXPECT_TRUE(std::signbit(point.Z()));
+    }
+}
 
 struct GradeCase
 {

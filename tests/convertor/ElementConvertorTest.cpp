@@ -186,6 +186,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PlacementCase{"NotAscii", L"Origin{X=4 Y=5 Z=6},轴{X=1}", {4, 5, 6}},
                       PlacementCase{"NotAsciiInANumber", L"Origin{X=4\xFF15 Y=5 Z=6}", {4, 0, 0}},
                       PlacementCase{"InfiniteOrigin", L"Origin{X=-inf Y=1 Z=2}", {-kInfinity, 1, 2}},
+                      PlacementCase{"WholeNumbers",
+                                    L"Origin{X=-0 Y=999999999999999 Z=9007199254740993}",
+                                    {-0.0, 999999999999999.0, 9007199254740992.0}},
                       PlacementCase{"NoClosingBrace", L"Origin{X=4 Y=5 Z=-6", {4, 5, -6}},
                       // Longer than a usual placement, read alike.
                       PlacementCase{"LongNumbers",
