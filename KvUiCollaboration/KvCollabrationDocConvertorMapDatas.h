@@ -58,7 +58,7 @@ private:
     KvCollabrationDocConvertorMapDatas();
     void InitConcreteMap();
 
-    std::map<std::wstring, ConcreteStrengthGradeType, TextLess> m_concreteGradeMap;
+    std::map<std::wstring, ConcreteStrengthGradeType> m_concreteGradeMap;
     std::map<std::wstring, vorn::ElementId, TextLess> m_levelIdMap;
     std::map<vorn::ElementId, vorn::ElementId> m_parentElementIds;
     ImportLog m_rvoImportLog;

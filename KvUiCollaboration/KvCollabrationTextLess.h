@@ -6,10 +6,11 @@
 namespace kv {
 
 // Orders wide texts as std::less<std::wstring> does: code unit by code unit,
-// then the shorter first. For tables of keys a few characters long (floor
-// keys, grade codes, family names) looked up for every element: there a call
-// into the library's compare costs more than the comparison, which here is
-// compiled in place. Transparent, so a key is found by a view of its text too.
+// then the shorter first. For tables of keys of a few characters (floor keys,
+// family names) looked up for every element: there a call into the library's
+// compare costs more than the comparison, which here is compiled in place.
+// Codes of eight or more digits that share long prefixes compare faster in
+// the library. Transparent, so a key is found by a view of its text too.
 struct TextLess
 {
     using is_transparent = void;
