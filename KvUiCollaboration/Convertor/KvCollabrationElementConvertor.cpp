@@ -1,5 +1,6 @@
 #include "Convertor/KvCollabrationElementConvertor.h"
 
+#include <algorithm>
 #include <iterator>
 #include <string_view>
 
@@ -19,8 +20,9 @@ namespace kv {
 
 namespace {
 
-const wchar_t* const WallCategory = L"31211300";
-const wchar_t* const ShearWallType = L"4351131501";
+// Views, so that a comparison looks at the lengths first.
+constexpr std::wstring_view WallCategory = L"31211300";
+constexpr std::wstring_view ShearWallType = L"4351131501";
 
 } // namespace
 
@@ -162,10 +164,13 @@ void KvCollabrationElementConvertor::GetCommonParameters(CommonParameterIds& ids
     if (!ReadRequiredText(ParameterCodes::FamilyTypeName, L"familyTypeParam为空", KV_HERE, collabrationTypeName))
         return;
     const std::wstring& projectName = KvCollabrationDocConvertorMapDatas::GetInstance().GetProjectName();
-    std::wstring typeName;
-    typeName.reserve(collabrationFamilyName.size() + collabrationTypeName.size() + projectName.size() + 2);
-    typeName.append(collabrationFamilyName).append(L"_").append(collabrationTypeName).append(L"_").append(projectName);
-    const std::wstring familyTypeName = CompareFamilyType(pFamily, typeName, typeParameters);
+    // Made at its length in one go, the parts copied into place.
+    std::wstring typeName(collabrationFamilyName.size() + collabrationTypeName.size() + projectName.size() + 2, L'_');
+    auto at = typeName.begin();
+    at = std::copy(collabrationFamilyName.begin(), collabrationFamilyName.end(), at);
+    at = std::copy(collabrationTypeName.begin(), collabrationTypeName.end(), at + 1);
+    std::copy(projectName.begin(), projectName.end(), at + 1);
+    const std::wstring familyTypeName = CompareFamilyType(pFamily, std::move(typeName), typeParameters);
     if (familyTypeName.empty())
     {
         KV_DEBUG_WARN(L"familyTypeName为空");
@@ -188,7 +193,7 @@ void KvCollabrationElementConvertor::GetCommonParameters(CommonParameterIds& ids
     ids.StoreyId = KvCollabrationDocConvertorMapDatas::GetInstance().GetElementIdByCollabrationLevel(floorKey);
 }
 
-std::wstring KvCollabrationElementConvertor::CompareFamilyType(vorn::IFamily* pFamily, const std::wstring& typeName,
+std::wstring KvCollabrationElementConvertor::CompareFamilyType(vorn::IFamily* pFamily, std::wstring typeName,
                                                                const TypeParameterMap& typeParameters) const
 {
     if (!pFamily)

@@ -54,8 +54,9 @@ public:
     bool GetPositionPoint(vorn::Vector3d& point) const;
 
     void GetCommonParameters(CommonParameterIds& ids, const TypeParameterMap& typeParameters) const;
-    // The name of the family type to use, or empty.
-    std::wstring CompareFamilyType(vorn::IFamily* pFamily, const std::wstring& typeName,
+    // The name of the family type to use, or empty. The name is taken by
+    // value: the caller's own goes back to it.
+    std::wstring CompareFamilyType(vorn::IFamily* pFamily, std::wstring typeName,
                                    const TypeParameterMap& typeParameters) const;
     void SetTypeParameters(vorn::IElement* pElement, const vorn::UniIdentity& parameterUid, double value) const;
     void InitFamilyCreators();

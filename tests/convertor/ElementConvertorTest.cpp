@@ -291,6 +291,42 @@ TEST_F(FamilyStepTest, MapsTheFamilyCreatesItFromItsDocumentAndNamesTheType)
     EXPECT_EQ(kv::sim::FamilyDocuments::Written()[0].Kind, "beam");
 }
 
+struct TypeNameCase
+{
+    const char* Name;
+    std::wstring Family;
+    std::wstring Type;
+    std::wstring Host;     // the family the type goes into
+    std::wstring Expected; // with the fixture's project
+};
+
+void PrintTo(const TypeNameCase& c, std::ostream* out) { *out << c.Name; }
+
+class TypeNameTest : public FamilyStepTest, public ::testing::WithParamInterface<TypeNameCase>
+{
+};
+
+TEST_P(TypeNameTest, TheTypeIsNamedByTheCollaborationFamilyTheTypeAndTheProject)
+{
+    auto& convertor = BoundTo(Beam(GetParam().Family, GetParam().Type));
+    kv::CommonParameterIds ids;
+    convertor.GetCommonParameters(ids, Sizes(300, 600));
+    vorn::IFamily* family = vorn::IFamily::GetFamilyByName(m_target, GetParam().Host);
+    ASSERT_NE(family, nullptr);
+    vorn::IElement* instanceType = family->GetInstanceTypeByName(GetParam().Expected);
+    ASSERT_NE(instanceType, nullptr);
+    EXPECT_EQ(ids.InstanceTypeId, instanceType->GetElementId());
+    EXPECT_NE(family->GetFamilyTypeByName(GetParam().Expected), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, TypeNameTest,
+    ::testing::Values(TypeNameCase{"Mapped", L"矩形梁", L"300x600", L"现浇混凝土矩形梁", L"矩形梁_300x600_示例工程"},
+                      TypeNameCase{"EmptyType", L"矩形梁", L"", L"现浇混凝土矩形梁", L"矩形梁__示例工程"},
+                      TypeNameCase{"OneCharacterEach", L"梁", L"A", L"梁", L"梁_A_示例工程"},
+                      TypeNameCase{"LongType", L"T型梁", std::wstring(40, L'x'), L"现浇混凝土T型梁",
+                                   L"T型梁_" + std::wstring(40, L'x') + L"_示例工程"}));
+
 TEST_F(FamilyStepTest, ANameOutsideTheMapIsUsedAsItIs)
 {
     auto& convertor = BoundTo(Beam(L"异形梁"));
