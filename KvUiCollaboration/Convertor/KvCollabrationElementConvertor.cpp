@@ -352,8 +352,8 @@ void KvCollabrationElementConvertor::InitFamilyCreators()
     // their codes: once registered, each code's entry follows the one before.
     using namespace std::string_view_literals;
     FamilyCreatorMap::iterator next = FamilyCreatorRegistry.begin();
-    const auto row = [&next](std::wstring_view code, FamilyDocumentCreator creator) {
-        next = std::next(RegisterFamilyCreator(code, std::move(creator), next));
+    const auto row = [&next](std::wstring_view code, FamilyDocumentFunction creator) {
+        next = std::next(RegisterFamilyCreator(code, creator, next));
     };
     row(L"31211000"sv, &KvBuiltInStructureFamilies::CreateBuildInRectangleColumnFamilyDocument);
     row(L"31211300"sv, &KvBuiltInStructureFamilies::CreateBuiltInWallFamilyDocument);

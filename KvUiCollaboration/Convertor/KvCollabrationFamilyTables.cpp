@@ -25,23 +25,33 @@ const std::map<std::wstring, std::wstring, TextLess> FamilyNameMap = {
 
 FamilyCreatorMap FamilyCreatorRegistry;
 
-void RegisterFamilyCreator(std::wstring_view categoryCode, FamilyDocumentCreator creator)
-{
-    RegisterFamilyCreator(categoryCode, std::move(creator), FamilyCreatorRegistry.end());
-}
+namespace {
 
-FamilyCreatorMap::iterator RegisterFamilyCreator(std::wstring_view categoryCode, FamilyDocumentCreator creator,
-                                                 FamilyCreatorMap::iterator hint)
+template <typename Creator>
+FamilyCreatorMap::iterator Register(std::wstring_view categoryCode, Creator&& creator, FamilyCreatorMap::iterator hint)
 {
     FamilyCreatorMap::iterator it = hint;
     if (it == FamilyCreatorRegistry.end() || it->first != categoryCode)
     {
         it = FamilyCreatorRegistry.lower_bound(categoryCode);
         if (it == FamilyCreatorRegistry.end() || it->first != categoryCode)
-            return FamilyCreatorRegistry.emplace_hint(it, categoryCode, std::move(creator));
+            return FamilyCreatorRegistry.emplace_hint(it, categoryCode, std::forward<Creator>(creator));
     }
-    it->second = std::move(creator);
+    it->second = std::forward<Creator>(creator);
     return it;
+}
+
+} // namespace
+
+void RegisterFamilyCreator(std::wstring_view categoryCode, FamilyDocumentCreator creator)
+{
+    Register(categoryCode, std::move(creator), FamilyCreatorRegistry.end());
+}
+
+FamilyCreatorMap::iterator RegisterFamilyCreator(std::wstring_view categoryCode, FamilyDocumentFunction creator,
+                                                 FamilyCreatorMap::iterator hint)
+{
+    return Register(categoryCode, creator, hint);
 }
 
 FamilyDocumentCreator GetFamilyCreator(const std::wstring& categoryCode)

@@ -23,10 +23,11 @@ using FamilyDocumentCreator = std::function<std::wstring(const std::wstring&)>;
 using FamilyCreatorMap = std::map<std::wstring, FamilyDocumentCreator, std::less<>>;
 extern FamilyCreatorMap FamilyCreatorRegistry;
 void RegisterFamilyCreator(std::wstring_view categoryCode, FamilyDocumentCreator creator);
-// The same, where `hint` is the entry that is expected to hold the code: a
-// right hint spares the look-up, a wrong one (end() included) costs it. Gives
-// the entry registered.
-FamilyCreatorMap::iterator RegisterFamilyCreator(std::wstring_view categoryCode, FamilyDocumentCreator creator,
+// The same for a plain function, where `hint` is the entry that is expected
+// to hold the code: a right hint spares the look-up, a wrong one (end()
+// included) costs it. Gives the entry registered.
+using FamilyDocumentFunction = std::wstring (*)(const std::wstring&);
+FamilyCreatorMap::iterator RegisterFamilyCreator(std::wstring_view categoryCode, FamilyDocumentFunction creator,
                                                  FamilyCreatorMap::iterator hint);
 // An empty callable when the code has none.
 FamilyDocumentCreator GetFamilyCreator(const std::wstring& categoryCode);
