@@ -188,6 +188,8 @@ public:
             if (loops.size() == kMaxPolygonLoops || !Accept(L'['))
                 return false;
             std::vector<Vector2d> loop;
+            // Most outlines are rectangles: room for four from the start.
+            loop.reserve(4);
             do
             {
                 Vector2d point;
