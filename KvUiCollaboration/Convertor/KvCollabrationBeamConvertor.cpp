@@ -1,6 +1,7 @@
 #include "Convertor/KvCollabrationBeamConvertor.h"
 
 #include <set>
+#include <string_view>
 
 #include "Convertor/KvCollabrationParameterCodes.h"
 #include "kv/StructureServices.h"
@@ -8,6 +9,9 @@
 #include "vorn/Parameter.h"
 
 namespace kv {
+
+// Codes compared as views: lengths first, no length count of a C string.
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -18,11 +22,11 @@ vorn::UniIdentity BeamCategory(const std::wstring& structureType)
 {
     if (FramedBeamTypes.count(structureType))
         return KavelinCategoryUniIdentities::BICU_FRAMED_BEAM;
-    if (structureType == L"4351131307")
+    if (structureType == L"4351131307"sv)
         return KavelinCategoryUniIdentities::BICU_RING_BEAM;
-    if (structureType == L"4351131306")
+    if (structureType == L"4351131306"sv)
         return KavelinCategoryUniIdentities::BICU_LINTEL_BEAM;
-    if (structureType == L"4351131310")
+    if (structureType == L"4351131310"sv)
         return KavelinCategoryUniIdentities::BICU_LINK_BEAM;
     return KavelinCategoryUniIdentities::BICU_BEAM_UNCATEGORY;
 }
@@ -67,7 +71,7 @@ vorn::OwnerPtr<StructureBeamInput> KvCollabrationBeamConvertor::GetBeamInput(vor
                                                                              double& height)
 {
     vorn::OwnerPtr<vorn::IParameter> sectionParam = GetParameterByStandCode(ParameterCodes::SectionShape);
-    if (!sectionParam || sectionParam->GetValueAsString() != L"4351131101")
+    if (!sectionParam || sectionParam->GetValueAsString() != L"4351131101"sv)
     {
         KV_DEBUG_WARN(L"截面形状非矩形");
         return nullptr;
@@ -112,7 +116,7 @@ vorn::OwnerPtr<StructureBeamInput> KvCollabrationBeamConvertor::GetBeamInput(vor
     opInput->EndOffset = endOffset;
     opInput->TopLevelOffset = topLevelOffset;
     opInput->Mirrored = false;
-    opInput->ZPositionType = zPositionType == L"4323135501" ? 0 : 1;
+    opInput->ZPositionType = zPositionType == L"4323135501"sv ? 0 : 1;
     opInput->SectionAnchor = 2;
     opInput->ConcreteGrade = grade;
     return opInput;

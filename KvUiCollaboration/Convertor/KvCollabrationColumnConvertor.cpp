@@ -1,6 +1,7 @@
 #include "Convertor/KvCollabrationColumnConvertor.h"
 
 #include <set>
+#include <string_view>
 
 #include "Convertor/KvCollabrationParameterCodes.h"
 #include "kv/StructureServices.h"
@@ -8,6 +9,9 @@
 #include "vorn/Parameter.h"
 
 namespace kv {
+
+// Codes compared as views: lengths first, no length count of a C string.
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -17,7 +21,7 @@ vorn::UniIdentity ColumnCategory(const std::wstring& columnType)
 {
     if (FramedColumnTypes.count(columnType))
         return KavelinCategoryUniIdentities::BICU_FRAMED_COLUMN;
-    if (columnType == L"4351131015")
+    if (columnType == L"4351131015"sv)
         return KavelinCategoryUniIdentities::BICU_CONTRSTUCTIONAL_COLUMN;
     return KavelinCategoryUniIdentities::BICU_COLUMN_UNCATEGORY;
 }
@@ -64,7 +68,7 @@ vorn::OwnerPtr<StructureColumnInput> KvCollabrationColumnConvertor::GetColumnInp
     std::wstring sectionShape;
     if (!ReadRequiredText(ParameterCodes::SectionShape, L"sectionParam为空", KV_HERE, sectionShape))
         return nullptr;
-    if (sectionShape != L"4351131101")
+    if (sectionShape != L"4351131101"sv)
     {
         KV_DEBUG_WARN(L"截面形状非矩形");
         return nullptr;

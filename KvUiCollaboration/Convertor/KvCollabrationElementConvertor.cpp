@@ -311,18 +311,20 @@ bool KvCollabrationElementConvertor::ReadRequiredText(const std::wstring& standa
 TypeParameterMap KvCollabrationElementConvertor::RectSectionTypeParameters(double width, double height)
 {
     // Emplaced, not listed: a braced list would copy each text once more.
+    // At the end: where the second belongs when its identity orders after
+    // the first, which spares the search.
     TypeParameterMap parameters;
-    parameters.emplace(vorn::GetParamDef_RectSectionWidthBuiltInParameter()->GetUid(),
-                       vorn::StringUtil::ToWString(width, 20));
-    parameters.emplace(vorn::GetParamDef_RectSectionHeightBuiltInParameter()->GetUid(),
-                       vorn::StringUtil::ToWString(height, 20));
+    parameters.emplace_hint(parameters.end(), vorn::GetParamDef_RectSectionWidthBuiltInParameter()->GetUid(),
+                            vorn::StringUtil::ToWString(width, 20));
+    parameters.emplace_hint(parameters.end(), vorn::GetParamDef_RectSectionHeightBuiltInParameter()->GetUid(),
+                            vorn::StringUtil::ToWString(height, 20));
     return parameters;
 }
 
 TypeParameterMap KvCollabrationElementConvertor::OneTypeParameter(const vorn::UniIdentity& parameterUid, double value)
 {
     TypeParameterMap parameters;
-    parameters.emplace(parameterUid, vorn::StringUtil::ToWString(value, 20));
+    parameters.emplace_hint(parameters.end(), parameterUid, vorn::StringUtil::ToWString(value, 20));
     return parameters;
 }
 

@@ -1,5 +1,7 @@
 #include "Convertor/KvCollabrationWallConvertor.h"
 
+#include <string_view>
+
 #include "Convertor/KvCollabrationParameterCodes.h"
 #include "KvCollabrationDocConvertorMapDatas.h"
 #include "kv/StructureServices.h"
@@ -8,13 +10,16 @@
 
 namespace kv {
 
+// Codes compared as views: lengths first, no length count of a C string.
+using namespace std::string_view_literals;
+
 namespace {
 
 vorn::UniIdentity WallCategory(const std::wstring& wallType)
 {
-    if (wallType == L"4351131501")
+    if (wallType == L"4351131501"sv)
         return KavelinCategoryUniIdentities::BICU_SHEAR_WALL;
-    if (wallType == L"4351131503")
+    if (wallType == L"4351131503"sv)
         return KavelinCategoryUniIdentities::BICU_MASONRY_WALL;
     return KavelinCategoryUniIdentities::BICU_WALL_UNCATEGORY;
 }

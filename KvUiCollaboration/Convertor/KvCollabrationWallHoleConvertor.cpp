@@ -1,5 +1,7 @@
 #include "Convertor/KvCollabrationWallHoleConvertor.h"
 
+#include <string_view>
+
 #include "Convertor/KvCollabrationParameterCodes.h"
 #include "Convertor/KvCollabrationStringUtils.h"
 #include "KvCollabrationDocConvertorMapDatas.h"
@@ -9,6 +11,9 @@
 #include "vorn/Parameter.h"
 
 namespace kv {
+
+// Codes compared as views: lengths first, no length count of a C string.
+using namespace std::string_view_literals;
 
 KvCollabrationWallHoleConvertor::KvCollabrationWallHoleConvertor(vorn::IDocument* pDocument,
                                                                  vorn::IParameterDefinitionLibrary* pLibrary)
@@ -53,7 +58,7 @@ vorn::OwnerPtr<StructureWallHoleInput> KvCollabrationWallHoleConvertor::GetWallH
     std::wstring sectionType;
     if (!ReadRequiredText(ParameterCodes::SectionShape, L"secTypeParam为空", KV_HERE, sectionType))
         return nullptr;
-    if (sectionType != L"4351131101")
+    if (sectionType != L"4351131101"sv)
         return nullptr;
     if (!ReadRequiredNumber(ParameterCodes::SectionHeight, L"secHeightParam为空", KV_HERE, height) ||
         !ReadRequiredNumber(ParameterCodes::SectionWidth, L"secWidthParam为空", KV_HERE, width))
@@ -93,7 +98,7 @@ vorn::OwnerPtr<StructureWallHoleInput> KvCollabrationWallHoleConvertor::GetWallH
     opInput->Category = vorn::BuiltInCategoryUniIdentities::BICU_STRUCTURE_WALL_HOLE;
     opInput->BottomOffset = bottomOffset;
     opInput->Origin = origin;
-    opInput->ZPositionType = zPositionType == L"4323135502" ? 0u : 1u;
+    opInput->ZPositionType = zPositionType == L"4323135502"sv ? 0u : 1u;
     opInput->HostWallId = hostId;
     return opInput;
 }
