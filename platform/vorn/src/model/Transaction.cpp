@@ -80,7 +80,7 @@ std::string_view KeptTransaction::Label(std::string_view label)
 {
     // Compared by content: a label's text may have moved or gone since.
     for (const std::string_view kept : m_labels)
-        if (kept.size() == label.size() && kept == label)
+        if (kept == label)
             return kept;
     const std::string_view kept = Copy(label);
     m_labels[m_nextLabel] = kept;
