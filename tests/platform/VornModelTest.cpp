@@ -1,12 +1,17 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
+#include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -124,6 +129,67 @@ TEST_F(ModelTest, IdsCountFromOneInInsertionOrderAndChosenIdsAreChecked)
     EXPECT_EQ(Model::CreateDocument(L"other")->GetAllElements().size(), 0u);
 }
 
+
+// Handed-out ids lie close together, chosen ones anywhere: each element is
+// found by its id wherever the id lies and whatever came before it, and gone
+// once it is deleted.
+TEST_F(ModelTest, EveryElementIsFoundByItsIdWhereverTheIdLies)
+{
+    std::map<int64_t, IElement*> byId;
+    auto add = [&](std::optional<int64_t> id) {
+        ElementSpec spec;
+        spec.Id = id;
+        IElement* element = Model::AddElement(m_doc, spec);
+        ASSERT_NE(element, nullptr) << (id ? *id : 0);
+        ASSERT_TRUE(byId.emplace(element->GetElementId().AsInt64(), element).second);
+    };
+    auto checkAll = [&](const char* when) {
+        for (const auto& [id, element] : byId)
+            ASSERT_EQ(m_doc->GetElement(ElementId::Create(id)), element) << when << ": " << id;
+        for (const int64_t missing : {int64_t{0}, int64_t{5000}, int64_t{123456}, int64_t{7000000000122}})
+            ASSERT_EQ(m_doc->GetElement(ElementId::Create(missing)), nullptr) << when << ": " << missing;
+    };
+
+    for (int i = 0; i < 3; ++i)
+        add(std::nullopt);
+    // Just ahead of the next id, far ahead, and at the far end.
+    for (const int64_t chosen : {int64_t{5}, int64_t{6}, int64_t{70}, int64_t{200}, int64_t{1000},
+                                 int64_t{7000000000123}, std::numeric_limits<int64_t>::max()})
+        add(chosen);
+    // Past the chosen ones, so that those kept apart now lie among the others.
+    for (int i = 0; i < 1100; ++i)
+        add(std::nullopt);
+    EXPECT_EQ(m_doc->GetElement(ElementId::Create(4))->GetElementId(), ElementId::Create(4));
+    // 1103 handed out from 1, skipping the chosen 5, 6, 70, 200 and 1000.
+    EXPECT_EQ(byId.count(7), 1u);
+    EXPECT_EQ(byId.count(1108), 1u);
+    EXPECT_EQ(byId.count(1109), 0u);
+    checkAll("added");
+
+    const std::vector<int64_t> deleted = {3, 70, 200, 1000, std::numeric_limits<int64_t>::max(), 300};
+    {
+        auto discarded = vorn::IUserTransaction::Create(m_doc, L"t", true);
+        for (const int64_t id : deleted)
+            ASSERT_TRUE(Model::DeleteElement(m_doc, ElementId::Create(id))) << id;
+        for (const int64_t id : deleted)
+            ASSERT_EQ(m_doc->GetElement(ElementId::Create(id)), nullptr) << id;
+    }
+    checkAll("discarded");
+
+    auto committed = vorn::IUserTransaction::Create(m_doc, L"t", true);
+    for (const int64_t id : deleted)
+    {
+        ASSERT_TRUE(Model::DeleteElement(m_doc, ElementId::Create(id))) << id;
+        byId.erase(id);
+    }
+    ASSERT_TRUE(committed->Commit());
+    for (const int64_t id : deleted)
+        EXPECT_EQ(m_doc->GetElement(ElementId::Create(id)), nullptr) << id;
+    checkAll("deleted");
+    add(int64_t{200});
+    add(std::nullopt);
+    checkAll("added again");
+}
 struct KindCase
 {
     ElementKind Kind;
@@ -407,6 +473,56 @@ TEST_F(ModelTest, LibraryRegistersCodesOnceAndKnowsTheBuiltInsOfEveryDocument)
     }
     EXPECT_EQ(distinct.size(), 4u);
     EXPECT_LT(IdOfCode(other, L"18500000"), 0);
+}
+
+// Readers make and drop copies all the time, on any thread: each copy held
+// is its own, whichever copies were dropped before it and wherever.
+TEST_F(ModelTest, CopiesHeldAtOnceAreEachTheirOwnWhereverTheOthersWereDropped)
+{
+    std::vector<IElement*> elements;
+    for (int i = 0; i < 3; ++i)
+        elements.push_back(
+            AddWithParameters({ParameterSpec::ByCode(L"1", double(i)), ParameterSpec::ByCode(L"2", L"t")}));
+    const int id = IdOfCode(m_doc, L"1");
+    auto take = [&](std::size_t count, std::vector<std::pair<double, OwnerPtr<IParameter>>>& into) {
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            const std::size_t which = (into.size() + i) % elements.size();
+            into.emplace_back(double(which), elements[which]->GetElementParameters()->GetParameterById(id));
+        }
+    };
+    auto check = [](const std::vector<std::pair<double, OwnerPtr<IParameter>>>& held) {
+        for (const auto& [value, copy] : held)
+        {
+            ASSERT_TRUE(copy);
+            ASSERT_EQ(copy->GetValueAsDouble(), value);
+            ASSERT_EQ(copy->GetParameterDefinitionUid(), vorn::UniIdentity::Create(L"StandardCode:1"));
+        }
+    };
+
+    std::vector<std::pair<double, OwnerPtr<IParameter>>> held;
+    take(6000, held);
+    for (std::size_t i = 0; i < held.size(); i += 2)
+        held[i].second.reset();
+    held.erase(std::remove_if(held.begin(), held.end(), [](const auto& h) { return !h.second; }), held.end());
+    take(5000, held);
+    check(held);
+
+    // Made on a thread that ends while its copies live on; some dropped there.
+    std::vector<std::pair<double, OwnerPtr<IParameter>>> fromWorker;
+    std::thread worker([&] {
+        take(3000, fromWorker);
+        held.resize(held.size() / 2);
+        for (auto& h : fromWorker)
+            h.second->SetValueAsDouble(h.first);
+    });
+    worker.join();
+    take(3000, held);
+    check(held);
+    check(fromWorker);
+    fromWorker.clear();
+    take(100, held);
+    check(held);
 }
 
 // Readers ask for the same code from the same text object again and again:

@@ -145,14 +145,33 @@ DocumentImpl::~DocumentImpl()
         OpenTransaction->Abandon();
 }
 
+void ElementIndex::Put(int64_t id, ElementBase* element)
+{
+    // The positions grow while at most half of them would stand empty.
+    const uint64_t position = id >= 1 ? static_cast<uint64_t>(id - 1) : std::numeric_limits<uint64_t>::max();
+    if (position >= m_dense.size() && position < 2 * m_dense.size() + 64)
+        m_dense.resize(std::max<std::size_t>(static_cast<std::size_t>(position) + 1, 2 * m_dense.size()));
+    if (position < m_dense.size())
+        m_dense[static_cast<std::size_t>(position)] = element;
+    else
+        m_sparse[id] = element;
+}
+
+void ElementIndex::Erase(int64_t id)
+{
+    if (id >= 1 && static_cast<uint64_t>(id - 1) < m_dense.size() && m_dense[static_cast<std::size_t>(id - 1)])
+        m_dense[static_cast<std::size_t>(id - 1)] = nullptr;
+    else
+        m_sparse.erase(id);
+}
+
 IElement* DocumentImpl::GetElement(const ElementId& id) const { return Find(id); }
 
 ElementBase* DocumentImpl::Find(ElementId id) const
 {
     if (!id.IsValid() || id.AsInt64() == -1)
         return nullptr;
-    const auto it = m_byId.find(id.AsInt64());
-    return it == m_byId.end() ? nullptr : it->second;
+    return m_byId.Find(id.AsInt64());
 }
 
 ElementBase* DocumentImpl::Holding(const IElement* element) const
@@ -169,7 +188,7 @@ FamilyElement* DocumentImpl::FamilyNamed(const std::wstring& name) const
 
 void DocumentImpl::Index(ElementBase* element)
 {
-    m_byId[element->GetElementId().AsInt64()] = element;
+    m_byId.Put(element->GetElementId().AsInt64(), element);
     m_held.insert(element);
     if (element->Kind() == ElementKind::Family)
         m_families.emplace(element->Name(), static_cast<FamilyElement*>(element));
@@ -177,7 +196,7 @@ void DocumentImpl::Index(ElementBase* element)
 
 void DocumentImpl::Unindex(ElementBase* element)
 {
-    m_byId.erase(element->GetElementId().AsInt64());
+    m_byId.Erase(element->GetElementId().AsInt64());
     m_held.erase(element);
     if (element->Kind() == ElementKind::Family)
     {
@@ -201,12 +220,12 @@ std::optional<ElementId> DocumentImpl::TakeId(const std::optional<int64_t>& chos
     if (chosen)
     {
         const ElementId id = ElementId::Create(*chosen);
-        if (!id.IsValid() || *chosen == -1 || m_byId.count(*chosen))
+        if (!id.IsValid() || *chosen == -1 || m_byId.Find(*chosen))
             return std::nullopt;
         return id;
     }
     // Ids are never handed out twice, not even those of undone elements.
-    while (m_byId.count(m_nextId))
+    while (m_byId.Find(m_nextId))
     {
         if (m_nextId == std::numeric_limits<int64_t>::max())
             return std::nullopt;

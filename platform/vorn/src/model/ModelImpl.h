@@ -74,6 +74,11 @@ public:
     {
     }
 
+    // Every read hands out a new one, which the reader drops at once: their
+    // blocks are kept for the next ones instead of going through the heap.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
+
     int GetParameterDefinitionId() const override { return m_id; }
     UniIdentity GetParameterDefinitionUid() const override { return m_uid; }
     bool IsNumber() const override;
@@ -485,6 +490,30 @@ private:
     mutable FamilyTypeImpl* m_found = nullptr;
 };
 
+// A document's elements by id. Ids are handed out one after another, so
+// most are found by their position; a chosen id far beyond the others is
+// kept on its own.
+class ElementIndex
+{
+public:
+    ElementBase* Find(int64_t id) const
+    {
+        if (id >= 1 && static_cast<uint64_t>(id - 1) < m_dense.size() && m_dense[static_cast<std::size_t>(id - 1)])
+            return m_dense[static_cast<std::size_t>(id - 1)];
+        if (m_sparse.empty())
+            return nullptr;
+        const auto it = m_sparse.find(id);
+        return it == m_sparse.end() ? nullptr : it->second;
+    }
+    // The id must be free.
+    void Put(int64_t id, ElementBase* element);
+    void Erase(int64_t id);
+
+private:
+    std::vector<ElementBase*> m_dense;
+    std::unordered_map<int64_t, ElementBase*> m_sparse;
+};
+
 class DocumentImpl final : public IDocument
 {
 public:
@@ -534,7 +563,7 @@ private:
     std::wstring m_name;
     ParameterLibraryImpl m_library;
     std::vector<std::unique_ptr<ElementBase>> m_elements;
-    std::unordered_map<int64_t, ElementBase*> m_byId;
+    ElementIndex m_byId;
     std::unordered_set<const IElement*> m_held;
     // Family names are unique within a document.
     std::unordered_map<std::wstring, FamilyElement*> m_families;

@@ -2,6 +2,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <typeinfo>
 
 #include "ModelImpl.h"
@@ -35,7 +36,90 @@ struct NumberChars
     const char* End;
 };
 
+// The blocks of parameters dropped on a thread, up to a bound, for that
+// thread's next ones. Under AddressSanitizer each parameter is an allocation
+// of its own, so that a use after it is dropped is still caught.
+struct FreeBlock
+{
+    FreeBlock* Next;
+};
+static_assert(sizeof(FreeBlock) <= sizeof(ParameterImpl) && alignof(FreeBlock) <= alignof(ParameterImpl));
+
+// Trivial, so that it is reachable without a guard and still readable while
+// the thread or the process ends.
+struct KeptBlocks
+{
+    FreeBlock* Free;
+    std::size_t Count;
+    bool Reaped; // the thread is ending: dropped parameters go to the heap
+    bool Armed;  // the reaper below is made
+};
+// The library is loaded with the programs that use it, so its few bytes of
+// thread storage are reached directly, not through a call each time.
+[[gnu::tls_model("initial-exec")]] thread_local KeptBlocks t_kept;
+
+// Gives the thread's blocks back to the heap when the thread ends.
+struct BlocksReaper
+{
+    bool Armed = false;
+    ~BlocksReaper()
+    {
+        t_kept.Reaped = true;
+        while (FreeBlock* block = t_kept.Free)
+        {
+            t_kept.Free = block->Next;
+            ::operator delete(block, sizeof(ParameterImpl));
+        }
+        t_kept.Count = 0;
+    }
+};
+thread_local BlocksReaper t_reaper;
+
+// Enough for the copies a reader holds at once, few next to a document's.
+constexpr std::size_t kKeptBlocks = 4096;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kKeepBlocks = false;
+#else
+constexpr bool kKeepBlocks = true;
+#endif
+
 } // namespace
+
+void* ParameterImpl::operator new(std::size_t size)
+{
+    if (kKeepBlocks && size == sizeof(ParameterImpl))
+    {
+        KeptBlocks& kept = t_kept;
+        if (FreeBlock* block = kept.Free)
+        {
+            kept.Free = block->Next;
+            --kept.Count;
+            return block;
+        }
+    }
+    return ::operator new(size);
+}
+
+void ParameterImpl::operator delete(void* block, std::size_t size) noexcept
+{
+    if (kKeepBlocks && size == sizeof(ParameterImpl))
+    {
+        KeptBlocks& kept = t_kept;
+        if (!kept.Reaped && kept.Count < kKeptBlocks)
+        {
+            if (!kept.Armed)
+            {
+                t_reaper.Armed = true;
+                kept.Armed = true;
+            }
+            kept.Free = new (block) FreeBlock{kept.Free};
+            ++kept.Count;
+            return;
+        }
+    }
+    ::operator delete(block, size);
+}
 
 std::wstring NumberText(double value)
 {
