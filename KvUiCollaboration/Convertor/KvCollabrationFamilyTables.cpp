@@ -1,5 +1,7 @@
 #include "Convertor/KvCollabrationFamilyTables.h"
 
+#include <type_traits>
+
 namespace kv {
 
 const std::map<std::wstring, std::wstring, TextLess> FamilyNameMap = {
@@ -36,6 +38,13 @@ FamilyCreatorMap::iterator Register(std::wstring_view categoryCode, Creator&& cr
         it = FamilyCreatorRegistry.lower_bound(categoryCode);
         if (it == FamilyCreatorRegistry.end() || it->first != categoryCode)
             return FamilyCreatorRegistry.emplace_hint(it, categoryCode, std::forward<Creator>(creator));
+    }
+    // Most registrations give an entry the very function it holds.
+    if constexpr (std::is_same_v<std::decay_t<Creator>, FamilyDocumentFunction>)
+    {
+        if (const FamilyDocumentFunction* held = it->second.template target<FamilyDocumentFunction>();
+            held && *held == creator)
+            return it;
     }
     it->second = std::forward<Creator>(creator);
     return it;

@@ -427,6 +427,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RegistrationCase{"AsLeftByTheLastConverter", [] {}},
                       RegistrationCase{"Empty", [] { kv::FamilyCreatorRegistry.clear(); }},
                       RegistrationCase{"OneCodeReplaced", [] { kv::RegisterFamilyCreator(L"31212200", &StubCreator); }},
+                      RegistrationCase{"OneCodeHeldByAClosure",
+                                       [] {
+                                           kv::RegisterFamilyCreator(
+                                               L"31211300", [](const std::wstring&) { return std::wstring(L"stub"); });
+                                       }},
                       RegistrationCase{"OneCodeMissing", [] { kv::FamilyCreatorRegistry.erase(L"31211900"); }},
                       RegistrationCase{"FirstAndLastMissing",
                                        [] {
