@@ -39,10 +39,28 @@ public:
             return *number;
         return std::get<wyd::sim::SharedText>(value);
     }
+    // Each element's parameters lie in a block of their own: the next
+    // element's are fetched into the cache while this one is converted.
+    void Reached() const override
+    {
+        const char* block = reinterpret_cast<const char*>(m_nextParameters);
+        const std::size_t bytes = m_nextSize * sizeof(wyd::sim::Parameter);
+        for (std::size_t at = 0; at < bytes; at += kCacheLine)
+            __builtin_prefetch(block + at);
+    }
+    void Precede(const StoreParameters& next)
+    {
+        m_nextParameters = next.m_parameters;
+        m_nextSize = next.m_size;
+    }
 
 private:
+    static constexpr std::size_t kCacheLine = 64;
+
     const wyd::sim::Parameter* m_parameters;
     std::size_t m_size;
+    const wyd::sim::Parameter* m_nextParameters = nullptr;
+    std::size_t m_nextSize = 0;
 };
 
 // Those of one dataset's elements, which keep the store alive.
@@ -94,6 +112,8 @@ bool LoadStoreDatasets(std::string& error)
         parameters->Elements.reserve(dataset.Elements.size());
         for (const wyd::sim::Element& element : dataset.Elements)
             parameters->Elements.emplace_back(element);
+        for (std::size_t k = 1; k < parameters->Elements.size(); ++k)
+            parameters->Elements[k - 1].Precede(parameters->Elements[k]);
         spec.ElementSource = [parameters = std::shared_ptr<const DatasetParameters>(std::move(parameters)),
                               index](const vorn::sim::DatasetSpec::ElementSink& sink) {
             const std::vector<wyd::sim::Element>& elements = parameters->Store->Datasets[index].Elements;

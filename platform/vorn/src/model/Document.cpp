@@ -77,7 +77,10 @@ IDocument* ElementBase::GetDocument() const { return &m_document; }
 
 IElementParameters* ElementBase::GetElementParameters() const
 {
-    return m_hasParameters ? &m_parameters : nullptr;
+    if (!m_hasParameters)
+        return nullptr;
+    m_parameters.Reached();
+    return &m_parameters;
 }
 
 IElementBasicInformation* ElementBase::GetBasicInformation() const

@@ -187,6 +187,12 @@ public:
     // of these library ids, read there until something writes to the set.
     void Share(std::shared_ptr<const sim::ParameterSource> source, const SharedIds& ids);
     std::size_t Size() const { return m_sharedIds ? m_sharedIds->Ids().size() : m_entries.size(); }
+    // The set is handed to a reader.
+    void Reached() const
+    {
+        if (m_source)
+            m_source->Reached();
+    }
     // Each parameter in order, without making the source's its own.
     void Visit(
         const std::function<void(int id, const UniIdentity& uid, const HeldValue& value, bool valid)>& visit) const;

@@ -62,6 +62,9 @@ public:
     virtual std::size_t Size() const = 0;
     virtual const std::wstring& CodeAt(std::size_t index) const = 0;
     virtual Value ValueAt(std::size_t index) const = 0;
+    // The element that reads this source is about to be read: a source may
+    // fetch ahead what the element after it reads, as readers go in order.
+    virtual void Reached() const {}
 
     // The parameter as a spec by code.
     ParameterSpec SpecAt(std::size_t index) const;
