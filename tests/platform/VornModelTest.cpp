@@ -129,7 +129,6 @@ TEST_F(ModelTest, IdsCountFromOneInInsertionOrderAndChosenIdsAreChecked)
     EXPECT_EQ(Model::CreateDocument(L"other")->GetAllElements().size(), 0u);
 }
 
-
 // Handed-out ids lie close together, chosen ones anywhere: each element is
 // found by its id wherever the id lies and whatever came before it, and gone
 // once it is deleted.
@@ -190,6 +189,7 @@ TEST_F(ModelTest, EveryElementIsFoundByItsIdWhereverTheIdLies)
     add(std::nullopt);
     checkAll("added again");
 }
+
 struct KindCase
 {
     ElementKind Kind;
