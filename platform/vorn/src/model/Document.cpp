@@ -150,20 +150,21 @@ DocumentImpl::~DocumentImpl()
 
 void ElementIndex::Put(int64_t id, ElementBase* element)
 {
-    // The positions grow while at most half of them would stand empty.
-    const uint64_t position = id >= 1 ? static_cast<uint64_t>(id - 1) : std::numeric_limits<uint64_t>::max();
-    if (position >= m_dense.size() && position < 2 * m_dense.size() + 64)
-        m_dense.resize(std::max<std::size_t>(static_cast<std::size_t>(position) + 1, 2 * m_dense.size()));
-    if (position < m_dense.size())
-        m_dense[static_cast<std::size_t>(position)] = element;
+    // The table grows while at most half of it would stand empty.
+    const uint64_t at = PositionOf(id);
+    if (at >= m_dense.size() && at < 2 * m_dense.size() + 64)
+        m_dense.resize(std::max<std::size_t>(static_cast<std::size_t>(at) + 1, 2 * m_dense.size()));
+    if (at < m_dense.size())
+        m_dense[at] = element;
     else
         m_sparse[id] = element;
 }
 
 void ElementIndex::Erase(int64_t id)
 {
-    if (id >= 1 && static_cast<uint64_t>(id - 1) < m_dense.size() && m_dense[static_cast<std::size_t>(id - 1)])
-        m_dense[static_cast<std::size_t>(id - 1)] = nullptr;
+    const uint64_t at = PositionOf(id);
+    if (at < m_dense.size() && m_dense[at])
+        m_dense[at] = nullptr;
     else
         m_sparse.erase(id);
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <memory_resource>
@@ -504,8 +505,9 @@ class ElementIndex
 public:
     ElementBase* Find(int64_t id) const
     {
-        if (id >= 1 && static_cast<uint64_t>(id - 1) < m_dense.size() && m_dense[static_cast<std::size_t>(id - 1)])
-            return m_dense[static_cast<std::size_t>(id - 1)];
+        const uint64_t at = PositionOf(id);
+        if (at < m_dense.size() && m_dense[at])
+            return m_dense[at];
         if (m_sparse.empty())
             return nullptr;
         const auto it = m_sparse.find(id);
@@ -516,6 +518,12 @@ public:
     void Erase(int64_t id);
 
 private:
+    // Id 1 at 0; an id below 1 lies past any table.
+    static uint64_t PositionOf(int64_t id)
+    {
+        return id >= 1 ? static_cast<uint64_t>(id - 1) : std::numeric_limits<uint64_t>::max();
+    }
+
     std::vector<ElementBase*> m_dense;
     std::unordered_map<int64_t, ElementBase*> m_sparse;
 };
